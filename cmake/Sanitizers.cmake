@@ -1,0 +1,8 @@
+if(CINDERHOLD_SANITIZER)
+    set(_san_flags "-fsanitize=${CINDERHOLD_SANITIZER} -fno-omit-frame-pointer -g")
+    string(APPEND CMAKE_C_FLAGS " ${_san_flags}")
+    string(APPEND CMAKE_CXX_FLAGS " ${_san_flags}")
+    string(APPEND CMAKE_EXE_LINKER_FLAGS " -fsanitize=${CINDERHOLD_SANITIZER}")
+    string(APPEND CMAKE_SHARED_LINKER_FLAGS " -fsanitize=${CINDERHOLD_SANITIZER}")
+    string(APPEND CMAKE_MODULE_LINKER_FLAGS " -fsanitize=${CINDERHOLD_SANITIZER}")
+endif()

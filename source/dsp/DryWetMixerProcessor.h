@@ -1,0 +1,33 @@
+#pragma once
+
+#include "processor/IProcessorBase.h"
+#include "processor/PluginParameterState.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+namespace brantel
+{
+/**
+    Blends the wet path with the untouched input. The processor pushes each block's input into
+    the mixer before the graph runs; the mixer delays it by the wet latency so both line up.
+*/
+class DryWetMixerProcessor : public IProcessorBase
+{
+public:
+    static constexpr int maximumWetLatency = 50000;
+
+    explicit DryWetMixerProcessor (PluginParameterState& state);
+
+    const juce::String getName() const override { return "DryWetMixer"; }
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void reset() override;
+
+    juce::dsp::DryWetMixer<float>& getMixer() noexcept { return mixer; }
+
+private:
+    PluginParameterState& params;
+    juce::dsp::DryWetMixer<float> mixer { maximumWetLatency };
+};
+
+} // namespace brantel

@@ -1,0 +1,32 @@
+#include "PostProcessor.h"
+
+namespace brantel
+{
+PostProcessor::PostProcessor (PluginParameterState& state)
+    : params (state)
+{
+}
+
+void PostProcessor::prepareToPlay (double newSampleRate, int maximumBlockSize)
+{
+    sampleRate = newSampleRate;
+    setRateAndBufferSizeDetails (newSampleRate, maximumBlockSize);
+    gain.prepare ({ newSampleRate, static_cast<juce::uint32> (maximumBlockSize), 2 });
+    gain.setRampDurationSeconds (rampSeconds);
+}
+
+void PostProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    gain.setGainLinear (params.outputGain->getGain());
+
+    juce::dsp::AudioBlock<float> block { buffer };
+    gain.process (juce::dsp::ProcessContextReplacing<float> { block });
+}
+
+void PostProcessor::reset()
+{
+    if (sampleRate > 0.0)
+        gain.reset();
+}
+
+} // namespace brantel

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "ParamHolder.h"
+#include "Signal.h"
+
+#include <juce_events/juce_events.h>
+
+namespace brantel::foundation
+{
+enum class ParameterListenerThread
+{
+    MessageThread,
+    AudioThread,
+};
+
+/**
+    Calls back when parameters change, on the message thread or on the audio thread.
+
+    Nothing is registered with the parameters themselves: the message thread polls every
+    parameter's atomic value every 20 ms, and the audio thread compares them at the start of
+    each block. Callbacks must be connected before audio starts; the audio side then only
+    reads its slot lists.
+*/
+class ParameterListeners : private juce::Timer
+{
+public:
+    static constexpr int pollIntervalMs = 20;
+
+    explicit ParameterListeners (const ParamHolder& params);
+    ~ParameterListeners() override;
+
+    [[nodiscard]] ScopedConnection addParameterListener (const juce::RangedAudioParameter& param,
+                                                         ParameterListenerThread thread,
+                                                         std::function<void()> callback);
+
+    /** Audio thread, once at the start of each block. Allocation-free. */
+    void callAudioThreadBroadcasters() noexcept;
+
+    /** Message thread: announce every parameter whose value changed since the last poll. */
+    void updateBroadcastersFromMessageThread();
+
+private:
+    void timerCallback() override { updateBroadcastersFromMessageThread(); }
+
+    struct Entry
+    {
+        juce::RangedAudioParameter* param = nullptr;
+        float lastMessageThreadValue = 0.0f;
+        float lastAudioThreadValue = 0.0f;
+        Signal<> messageThreadBroadcaster;
+        std::vector<std::function<void()>> audioThreadCallbacks;
+    };
+
+    Entry* find (const juce::RangedAudioParameter& param);
+
+    std::vector<std::unique_ptr<Entry>> entries;
+};
+
+} // namespace brantel::foundation

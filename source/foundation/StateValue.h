@@ -1,0 +1,110 @@
+#pragma once
+
+#include "Signal.h"
+
+#include <juce_core/juce_core.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+
+namespace brantel::foundation
+{
+/** A named non-parameter value as the state serialiser sees it. */
+class StateValueBase
+{
+public:
+    explicit StateValueBase (juce::String valueName) : name (std::move (valueName)) {}
+    virtual ~StateValueBase() = default;
+
+    const juce::String& getName() const noexcept { return name; }
+
+    virtual void reset() = 0;
+    virtual nlohmann::json serialize() const = 0;
+
+    /** Reads a value of any shape; what does not fit reads as the type's empty value. */
+    virtual void deserialize (const nlohmann::json& value) = 0;
+
+private:
+    const juce::String name;
+};
+
+namespace detail
+{
+    template <typename T>
+    struct JsonCodec;
+
+    template <>
+    struct JsonCodec<juce::String>
+    {
+        static nlohmann::json write (const juce::String& v) { return v.toStdString(); }
+        static juce::String read (const nlohmann::json& j)
+        {
+            return j.is_string() ? juce::String::fromUTF8 (j.get_ref<const std::string&>().c_str()) : juce::String();
+        }
+    };
+
+    template <>
+    struct JsonCodec<bool>
+    {
+        static nlohmann::json write (bool v) { return v; }
+        static bool read (const nlohmann::json& j) { return j.is_boolean() && j.get<bool>(); }
+    };
+
+    template <>
+    struct JsonCodec<std::pair<int, int>>
+    {
+        static nlohmann::json write (const std::pair<int, int>& v) { return nlohmann::json::array ({ v.first, v.second }); }
+        static std::pair<int, int> read (const nlohmann::json& j)
+        {
+            if (! j.is_array() || j.size() != 2)
+                return { 0, 0 };
+
+            const auto toInt = [] (const nlohmann::json& n)
+            {
+                if (! n.is_number())
+                    return 0;
+                const auto d = n.get<double>();
+                if (! std::isfinite (d))
+                    return 0;
+                return static_cast<int> (juce::jlimit (-2147483648.0, 2147483647.0, d));
+            };
+            return { toInt (j[0]), toInt (j[1]) };
+        }
+    };
+} // namespace detail
+
+/** A named value with a default; setting it to something different fires its change signal. */
+template <typename T>
+class StateValue : public StateValueBase
+{
+public:
+    StateValue (juce::String valueName, T defaultVal)
+        : StateValueBase (std::move (valueName)), defaultValue (defaultVal), currentValue (defaultVal)
+    {
+    }
+
+    const T& get() const noexcept { return currentValue; }
+    operator const T&() const noexcept { return currentValue; }
+    const T& getDefault() const noexcept { return defaultValue; }
+
+    void set (const T& newValue)
+    {
+        if (newValue == currentValue)
+            return;
+
+        currentValue = newValue;
+        changeBroadcaster (currentValue);
+    }
+
+    void reset() override { set (defaultValue); }
+    nlohmann::json serialize() const override { return detail::JsonCodec<T>::write (currentValue); }
+    void deserialize (const nlohmann::json& value) override { set (detail::JsonCodec<T>::read (value)); }
+
+    Signal<const T&> changeBroadcaster;
+
+private:
+    const T defaultValue;
+    T currentValue;
+};
+
+} // namespace brantel::foundation

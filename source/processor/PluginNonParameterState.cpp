@@ -1,0 +1,10 @@
+#include "PluginNonParameterState.h"
+
+namespace brantel
+{
+PluginNonParameterState::PluginNonParameterState()
+{
+    addStateValues ({ &editorBounds, &filterState, &fileOrIdentifier });
+}
+
+} // namespace brantel

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "foundation/NonParamState.h"
+
+namespace brantel
+{
+/** The values saved with the plug-in that hosts do not automate. */
+struct PluginNonParameterState : foundation::NonParamState
+{
+    static inline const juce::String FILTER_STATE { "filterState" };
+    static inline const juce::String FILE_OR_IDENTIFIER { "file_or_identifier" };
+    /** The key under which presets carry the hosted plug-in. */
+    static inline const juce::String HOSTED_PLUGIN { "hosted_plugin" };
+
+    static constexpr int defaultEditorWidth = 1500;
+    static constexpr int defaultEditorHeight = 780;
+
+    PluginNonParameterState();
+
+    foundation::StateValue<std::pair<int, int>> editorBounds { "editor_bounds", { defaultEditorWidth, defaultEditorHeight } };
+    /** The hosted plug-in's own state, in JUCE's MemoryBlock text encoding. */
+    foundation::StateValue<juce::String> filterState { FILTER_STATE, {} };
+    /** Path or identifier of the hosted plug-in; empty when none is hosted. */
+    foundation::StateValue<juce::String> fileOrIdentifier { FILE_OR_IDENTIFIER, {} };
+};
+
+} // namespace brantel

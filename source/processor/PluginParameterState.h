@@ -1,0 +1,31 @@
+#pragma once
+
+#include "foundation/StandardEQParameters.h"
+
+namespace brantel
+{
+/** Every automatable parameter of the effect. Host positions are fixed: see the table in the test. */
+struct PluginParameterState : foundation::ParamHolder
+{
+    PluginParameterState();
+
+    /** Advances state_version_num by one, 100 wrapping to 1, so the host records an edit. */
+    void bumpStateVersion();
+
+    foundation::eq::StandardEQParameters<1> eqParams;
+    foundation::eq::EQBandParams& focusBand() noexcept { return eqParams.bands[0]; }
+
+    foundation::PercentParameter* dryWet = nullptr;
+    foundation::FloatParameter* stateVersionNum = nullptr;
+    foundation::BoolParameter* harmonicOnOff = nullptr;
+    foundation::ChoiceParameter* saturationType = nullptr;
+    foundation::GainDBParameter* warmthSaturator = nullptr;
+    foundation::GainDBParameter* crunchSaturator = nullptr;
+    foundation::GainDBParameter* gritSaturator = nullptr;
+    foundation::ChoiceParameter* autoGainType = nullptr;
+    foundation::BoolParameter* autoGainOnOff = nullptr;
+    foundation::ChoiceParameter* autoGainSmoothing = nullptr;
+    foundation::GainDBParameter* outputGain = nullptr;
+};
+
+} // namespace brantel

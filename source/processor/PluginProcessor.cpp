@@ -1,0 +1,216 @@
+#include "PluginProcessor.h"
+
+#include "dsp/DeEqualizerProcessor.h"
+#include "dsp/DryWetMixerProcessor.h"
+#include "dsp/EqualizerProcessor.h"
+#include "dsp/OversamplingProcessor.h"
+#include "dsp/PostProcessor.h"
+#include "dsp/SpectrumAnalyserProcessor.h"
+
+namespace brantel
+{
+namespace
+{
+    using IOProcessor = juce::AudioProcessorGraph::AudioGraphIOProcessor;
+} // namespace
+
+juce::AudioProcessor::BusesProperties PluginProcessor::busLayout()
+{
+    return BusesProperties()
+        .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+        .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
+}
+
+PluginProcessor::PluginProcessor()
+    : foundation::PluginBase<PluginState> (busLayout()),
+      graph (std::make_unique<juce::AudioProcessorGraph>())
+{
+    graph->enableAllBuses();
+    graph->clear();
+
+    auto& params = state.params;
+    inputNode = graph->addNode (std::make_unique<IOProcessor> (IOProcessor::audioInputNode));
+    outputNode = graph->addNode (std::make_unique<IOProcessor> (IOProcessor::audioOutputNode));
+    preSpectrumNode = graph->addNode (std::make_unique<SpectrumAnalyserProcessor> (params));
+    postSpectrumNode = graph->addNode (std::make_unique<SpectrumAnalyserProcessor> (params));
+    equalizerNode = graph->addNode (std::make_unique<EqualizerProcessor> (params));
+    deEqualizerNode = graph->addNode (std::make_unique<DeEqualizerProcessor> (params));
+    oversamplingNode = graph->addNode (std::make_unique<OversamplingProcessor> (params));
+    dryWetNode = graph->addNode (std::make_unique<DryWetMixerProcessor> (params));
+    postProcessorNode = graph->addNode (std::make_unique<PostProcessor> (params));
+
+    dryWetProcessor = static_cast<DryWetMixerProcessor*> (dryWetNode->getProcessor());
+    oversamplingProcessor = static_cast<OversamplingProcessor*> (oversamplingNode->getProcessor());
+
+    updateGraph();
+}
+
+PluginProcessor::~PluginProcessor()
+{
+    postProcessorNode = nullptr;
+    hostedNode = nullptr;
+    dryWetNode = nullptr;
+    oversamplingNode = nullptr;
+    deEqualizerNode = nullptr;
+    equalizerNode = nullptr;
+    postSpectrumNode = nullptr;
+    preSpectrumNode = nullptr;
+    outputNode = nullptr;
+    inputNode = nullptr;
+    graph.reset();
+}
+
+bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto& out = layouts.getMainOutputChannelSet();
+    if (out != juce::AudioChannelSet::mono() && out != juce::AudioChannelSet::stereo())
+        return false;
+
+    return layouts.getMainInputChannelSet() == out;
+}
+
+void PluginProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    setRateAndBufferSizeDetails (sampleRate, samplesPerBlock);
+    graph->prepareToPlay (sampleRate, samplesPerBlock);
+
+    bypassDelay.prepare ({ sampleRate, static_cast<juce::uint32> (samplesPerBlock), 2 });
+
+    if (bypassBuffer.getNumChannels() != 2 || bypassBuffer.getNumSamples() != samplesPerBlock)
+        bypassBuffer.setSize (2, samplesPerBlock);
+}
+
+void PluginProcessor::releaseResources()
+{
+    graph->releaseResources();
+}
+
+void PluginProcessor::reset()
+{
+    graph->reset();
+}
+
+void PluginProcessor::updateGraph()
+{
+    using Connection = juce::AudioProcessorGraph::Connection;
+    using UpdateKind = juce::AudioProcessorGraph::UpdateKind;
+
+    // Every change but the last is deferred, and the last rebuilds synchronously: the audio
+    // thread only ever swaps from the old render sequence to the complete new one.
+    for (const auto& c : graph->getConnections())
+        graph->removeConnection (c, UpdateKind::async);
+
+    if (hostedNode != nullptr)
+    {
+        auto* hosted = hostedNode->getProcessor();
+        hosted->releaseResources();
+        hosted->setRateAndBufferSizeDetails (graph->getSampleRate(), graph->getBlockSize());
+        hosted->prepareToPlay (graph->getSampleRate(), graph->getBlockSize());
+    }
+
+    std::vector<std::pair<Node::Ptr, Node::Ptr>> chain {
+        { inputNode, preSpectrumNode },
+        { preSpectrumNode, equalizerNode },
+        { equalizerNode, oversamplingNode },
+    };
+    if (hostedNode != nullptr)
+    {
+        chain.emplace_back (oversamplingNode, hostedNode);
+        chain.emplace_back (hostedNode, deEqualizerNode);
+    }
+    else
+    {
+        chain.emplace_back (oversamplingNode, deEqualizerNode);
+    }
+    chain.emplace_back (deEqualizerNode, dryWetNode);
+    chain.emplace_back (dryWetNode, postProcessorNode);
+    chain.emplace_back (postProcessorNode, postSpectrumNode);
+    chain.emplace_back (postSpectrumNode, outputNode);
+
+    for (int channel = 0; channel < 2; ++channel)
+        for (const auto& [from, to] : chain)
+            graph->addConnection ({ { from->nodeID, channel }, { to->nodeID, channel } }, UpdateKind::async);
+
+    for (auto* node : graph->getNodes())
+        node->getProcessor()->enableAllBuses();
+
+    // A refused connection (a mono hosted plug-in's channel 1) stays missing.
+    graph->removeIllegalConnections (UpdateKind::sync);
+}
+
+void PluginProcessor::updateLatencySamples()
+{
+    auto latency = oversamplingProcessor->getLatencySamples();
+    if (auto hosted = hostedNode; hosted != nullptr)
+        latency += hosted->getProcessor()->getLatencySamples();
+
+    dryWetProcessor->getMixer().setWetLatency (static_cast<float> (juce::jlimit (0, DryWetMixerProcessor::maximumWetLatency, latency)));
+    bypassDelay.setDelay (static_cast<float> (juce::jlimit (0, maximumBypassDelay, latency)));
+
+    // Tells the host only when the figure changed: a latency change restarts processing in
+    // most hosts, so announcing it every block would never let them settle.
+    setLatencySamples (latency);
+}
+
+void PluginProcessor::processAudioBlock (juce::AudioBuffer<float>& buffer)
+{
+    updateLatencySamples();
+
+    if (state.params.focusBand().onOff->get() == false)
+    {
+        juce::MidiBuffer noMidi;
+        processBlockBypassed (buffer, noMidi);
+        return;
+    }
+
+    auto& mixer = dryWetProcessor->getMixer();
+    mixer.setWetMixProportion (juce::jlimit (0.0f, 1.0f, state.params.dryWet->get()));
+    mixer.pushDrySamples (juce::dsp::AudioBlock<const float> { buffer });
+
+    // Keeps the bypass line full of recent input, so switching off continues seamlessly.
+    const auto numChannels = juce::jmin (buffer.getNumChannels(), 2);
+    const auto numSamples = buffer.getNumSamples();
+    bypassBuffer.setSize (2, numSamples, false, false, true);
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        bypassBuffer.copyFrom (ch, 0, buffer, ch, 0, numSamples);
+        auto* data = bypassBuffer.getWritePointer (ch);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            bypassDelay.pushSample (ch, data[i]);
+            data[i] = bypassDelay.popSample (ch);
+        }
+    }
+
+    juce::MidiBuffer noMidi;
+    graph->processBlock (buffer, noMidi);
+}
+
+void PluginProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const auto numChannels = juce::jmin (buffer.getNumChannels(), 2);
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* data = buffer.getWritePointer (ch);
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            bypassDelay.pushSample (ch, data[i]);
+            data[i] = bypassDelay.popSample (ch);
+        }
+    }
+}
+
+juce::AudioProcessorEditor* PluginProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+void PluginProcessor::getStateInformation (juce::MemoryBlock&)
+{
+}
+
+void PluginProcessor::setStateInformation (const void*, int)
+{
+}
+
+} // namespace brantel
