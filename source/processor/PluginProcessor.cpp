@@ -205,12 +205,31 @@ juce::AudioProcessorEditor* PluginProcessor::createEditor()
     return new juce::GenericAudioProcessorEditor (*this);
 }
 
-void PluginProcessor::getStateInformation (juce::MemoryBlock&)
+void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    foundation::StateSerializer::Overrides overrides;
+
+    // The hosted plug-in's own state travels in "filterState". The value itself is only ever
+    // set on the message thread: a host saving from its worker thread gets the fresh text in
+    // the block, and the value catches up on the message thread.
+    if (auto node = hostedNode; node != nullptr)
+    {
+        if (auto* instance = dynamic_cast<juce::AudioPluginInstance*> (node->getProcessor()))
+        {
+            juce::MemoryBlock hostedState;
+            instance->getStateInformation (hostedState);
+            const auto encoded = hostedState.toBase64Encoding();
+            overrides[PluginNonParameterState::FILTER_STATE] = encoded.toStdString();
+            state.getDeferredActions().callOnMainThread ([this, encoded] { state.nonParams.filterState.set (encoded); });
+        }
+    }
+
+    state.serialize (destData, versionString, overrides);
 }
 
-void PluginProcessor::setStateInformation (const void*, int)
+void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    state.deserialize (data, sizeInBytes > 0 ? static_cast<size_t> (sizeInBytes) : 0);
 }
 
 } // namespace brantel

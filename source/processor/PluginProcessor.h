@@ -19,6 +19,9 @@ class PluginProcessor : public foundation::PluginBase<PluginState>
 public:
     using Node = juce::AudioProcessorGraph::Node;
 
+    /** Leads every state block and is written into every saved preset. */
+    static inline const juce::String versionString { "0.0.55" };
+
     /** The bypass path's delay stops here; the reported latency does not. */
     static constexpr int maximumBypassDelay = 16384;
 

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "NonParamState.h"
+#include "ParamHolder.h"
+
+#include <juce_core/juce_core.h>
+#include <nlohmann/json.hpp>
+
+#include <map>
+
+namespace brantel::foundation::StateSerializer
+{
+/** Values written in place of a named non-parameter value's current one. */
+using Overrides = std::map<juce::String, nlohmann::json>;
+
+/** [version, [name, value, ...], [id, value, ...]]: non-parameters in registration order, parameters in host order. */
+nlohmann::json toJson (const juce::String& version, const NonParamState& nonParams, const ParamHolder& params, const Overrides& overrides = {});
+
+/** Compact UTF-16LE text; the byte-order mark FF FE only when the destination starts empty. */
+void writeUtf16 (const nlohmann::json& value, juce::MemoryBlock& destination);
+
+/**
+    The bytes as UTF-8: UTF-16 of either byte order when a byte-order mark says so, UTF-8
+    otherwise. A trailing odd byte is dropped and lone surrogates become U+FFFD, so any input
+    gives well-formed text.
+*/
+std::string readText (const void* data, size_t size);
+
+/** Parses without throwing; anything that is not JSON comes back as a discarded value. */
+nlohmann::json parse (const void* data, size_t size);
+
+/**
+    Applies a parsed state. A value that is not a three-element array changes nothing and
+    returns false. Pairs apply in their order; names and identifiers that are not strings or
+    match nothing are skipped; wrong value types read as 0, "", false or (0, 0).
+*/
+bool restore (const nlohmann::json& state, NonParamState& nonParams, ParamHolder& params, juce::String& versionOut);
+
+} // namespace brantel::foundation::StateSerializer

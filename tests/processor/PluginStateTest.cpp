@@ -1,0 +1,335 @@
+#include "TestUtils.h"
+#include "processor/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace brantel
+{
+namespace
+{
+    juce::MemoryBlock saveState (PluginProcessor& processor)
+    {
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        return block;
+    }
+
+    juce::MemoryBlock utf8Block (const std::string& text)
+    {
+        return juce::MemoryBlock (text.data(), text.size());
+    }
+
+    juce::MemoryBlock utf16Block (const juce::String& text, bool littleEndian)
+    {
+        juce::MemoryBlock block;
+        juce::MemoryOutputStream out (block, false);
+        out.writeShort (littleEndian ? static_cast<short> (0xfeff) : static_cast<short> (0xfffe));
+        auto write = [&] (juce::juce_wchar unit)
+        {
+            littleEndian ? out.writeShort (static_cast<short> (unit)) : out.writeShortBigEndian (static_cast<short> (unit));
+        };
+        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        {
+            const auto c = *p;
+            if (c >= 0x10000)
+            {
+                write (0xd800 + ((c - 0x10000) >> 10));
+                write (0xdc00 + ((c - 0x10000) & 0x3ff));
+            }
+            else
+            {
+                write (c);
+            }
+        }
+        out.flush();
+        return block;
+    }
+
+    void restore (PluginProcessor& processor, const juce::MemoryBlock& block)
+    {
+        processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+    }
+
+    /** Every parameter's normalised value in host order, and the non-parameter values. */
+    struct Snapshot
+    {
+        std::vector<float> params;
+        std::pair<int, int> bounds;
+        juce::String filterState, fileOrIdentifier;
+        bool operator== (const Snapshot& o) const
+        {
+            return params == o.params && bounds == o.bounds && filterState == o.filterState && fileOrIdentifier == o.fileOrIdentifier;
+        }
+    };
+
+    Snapshot snapshot (PluginProcessor& p)
+    {
+        Snapshot s;
+        for (auto* param : p.getParameters())
+            s.params.push_back (param->getValue());
+        s.bounds = p.getNonParams().editorBounds.get();
+        s.filterState = p.getNonParams().filterState.get();
+        s.fileOrIdentifier = p.getNonParams().fileOrIdentifier.get();
+        return s;
+    }
+
+    void setEverything (PluginProcessor& p)
+    {
+        auto& params = p.getParams();
+        test::setParam (*params.dryWet, 0.25f);
+        test::setParam (*params.warmthSaturator, 12.0f);
+        test::setParam (*params.gritSaturator, -3.5f);
+        test::setParam (*params.outputGain, -7.25f);
+        test::setParam (*params.saturationType, 3.0f);
+        test::setParam (*params.autoGainSmoothing, 2.0f);
+        test::setParam (*params.harmonicOnOff, 1.0f);
+        test::setParam (*params.focusBand().freq, 4321.0f);
+        test::setParam (*params.focusBand().q, 2.5f);
+        test::setParam (*params.focusBand().type, 2.0f);
+        p.getNonParams().editorBounds.set ({ 1234, 567 });
+        p.getNonParams().filterState.set ("12.abc");
+    }
+} // namespace
+
+TEST (PluginState, FreshBlockIsCompactUtf16Json)
+{
+    PluginProcessor processor;
+    const auto block = saveState (processor);
+
+    ASSERT_GE (block.getSize(), 2u);
+    EXPECT_EQ (static_cast<uint8_t> (block[0]), 0xff);
+    EXPECT_EQ (static_cast<uint8_t> (block[1]), 0xfe);
+    EXPECT_EQ (block.getSize() % 2, 0u);
+
+    const auto text = foundation::StateSerializer::readText (block.getData(), block.getSize());
+    EXPECT_EQ (text,
+               R"(["0.0.55",["editor_bounds",[1500,780],"filterState","","file_or_identifier",""],)"
+               R"(["dry_wet",0.5,"state_version_num",1.0,"warmth_saturator",0.0,"crunch_saturator",0.0,"grit_saturator",0.0,)"
+               R"("output_gain",0.0,"saturation_type",0,"auto_gain_type",0,"auto_gain_smoothing",0,"harmonic_onOff",false,)"
+               R"("auto_gain_onOff",false,"dsp_band_0eq_band_freq",1000.0,"dsp_band_0eq_band_q",0.7099999785423279,)"
+               R"("dsp_band_0eq_band_gain",0.0,"dsp_band_0eq_band_type",1,"dsp_band_0eq_band_on_off",true]])");
+
+    // Appending to a block that already holds bytes writes no second byte-order mark.
+    juce::MemoryBlock existing ("ab", 2);
+    processor.getStateInformation (existing);
+    EXPECT_EQ (existing.getSize(), 2 + block.getSize() - 2);
+    EXPECT_EQ (existing[2], block[2]);
+}
+
+TEST (PluginState, RoundTripRestoresEverythingAndAnnouncesIt)
+{
+    PluginProcessor source;
+    setEverything (source);
+    const auto block = saveState (source);
+
+    struct Changes : juce::AudioProcessorListener
+    {
+        std::set<int> indices;
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int i, float) override { indices.insert (i); }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    } changes;
+
+    PluginProcessor target;
+    target.addListener (&changes);
+    int listenerCalls = 0;
+    auto connection = target.getState().getParameterListeners().addParameterListener (
+        *target.getParams().warmthSaturator, foundation::ParameterListenerThread::MessageThread, [&] { ++listenerCalls; });
+
+    restore (target, block);
+    target.removeListener (&changes);
+
+    EXPECT_TRUE (snapshot (target) == snapshot (source));
+    EXPECT_EQ (changes.indices, (std::set<int> { 0, 2, 4, 5, 6, 8, 9, 11, 12, 14 }));
+    EXPECT_EQ (listenerCalls, 1);
+    EXPECT_EQ (target.getState().getLoadedVersion(), "0.0.55");
+
+    // And the restored processor saves the very same bytes.
+    EXPECT_EQ (saveState (target), block);
+}
+
+TEST (PluginState, PartialAndEmptyParameterArrays)
+{
+    PluginProcessor processor;
+    setEverything (processor);
+
+    // An empty parameter array touches no parameter; the named values still apply.
+    const auto before = snapshot (processor);
+    restore (processor, utf8Block (R"(["0.0.55",["editor_bounds",[800,600]],[]])"));
+    auto after = snapshot (processor);
+    EXPECT_EQ (after.params, before.params);
+    EXPECT_EQ (after.bounds, std::make_pair (800, 600));
+    EXPECT_EQ (after.filterState, ""); // not named, so back to its default
+
+    // A partial array sets what it names and returns every other parameter to its default.
+    restore (processor, utf8Block (R"(["0.0.55",[],["output_gain",-12.0,"saturation_type",2]])"));
+    PluginProcessor fresh;
+    const auto defaults = snapshot (fresh).params;
+    const auto values = snapshot (processor).params;
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        if (i == 5)
+            EXPECT_FLOAT_EQ (processor.getParams().outputGain->get(), -12.0f);
+        else if (i == 6)
+            EXPECT_EQ (processor.getParams().saturationType->getIndex(), 2);
+        else
+            EXPECT_EQ (values[i], defaults[i]) << "host position " << i;
+    }
+    // An empty non-parameter array leaves the values alone.
+    EXPECT_EQ (processor.getNonParams().editorBounds.get(), std::make_pair (800, 600));
+}
+
+TEST (PluginState, Utf8AndBigEndianBlocksRestoreLikeTheWrittenForm)
+{
+    PluginProcessor source;
+    setEverything (source);
+    source.getNonParams().fileOrIdentifier.set (juce::String (juce::CharPointer_UTF8 (u8"/plugins/Ölmühle 🎛.vst3")));
+    const auto block = saveState (source);
+    const auto text = foundation::StateSerializer::readText (block.getData(), block.getSize());
+
+    for (const auto& form : { utf8Block (text),
+                              utf8Block ("\xef\xbb\xbf" + text),
+                              utf16Block (juce::String::fromUTF8 (text.c_str()), false),
+                              utf16Block (juce::String::fromUTF8 (text.c_str()), true) })
+    {
+        PluginProcessor target;
+        restore (target, form);
+        EXPECT_TRUE (snapshot (target) == snapshot (source));
+    }
+}
+
+TEST (PluginState, RestoresFromOtherThreadsRunInOrderOnTheMessageThread)
+{
+    PluginProcessor processor;
+    std::thread ([&]
+                 {
+                     restore (processor, utf8Block (R"(["0.0.55",[],["output_gain",-3.0]])"));
+                     restore (processor, utf8Block (R"(["0.0.55",[],["output_gain",-9.0]])"));
+                 })
+        .join();
+
+    EXPECT_FLOAT_EQ (processor.getParams().outputGain->get(), 0.0f); // nothing applied off the message thread
+    // Both restores run in the same tick, in order: the first value never shows on its own.
+    auto& gain = *processor.getParams().outputGain;
+    ASSERT_TRUE (test::pumpUntil ([&] { return gain.get() != 0.0f; }, 1000));
+    EXPECT_FLOAT_EQ (gain.get(), -9.0f);
+}
+
+TEST (PluginState, SameHostedIdentifierFiresNothing)
+{
+    PluginProcessor processor;
+    processor.getNonParams().fileOrIdentifier.set ("/x/Plug.vst3");
+    int changes = 0;
+    auto c = processor.getNonParams().fileOrIdentifier.changeBroadcaster.connect ([&] (const juce::String&) { ++changes; });
+
+    restore (processor, utf8Block (R"(["0.0.55",["filterState","4.abc","file_or_identifier","/x/Plug.vst3"],[]])"));
+    EXPECT_EQ (changes, 0);
+    EXPECT_EQ (processor.getNonParams().filterState.get(), "4.abc");
+
+    restore (processor, utf8Block (R"(["0.0.55",["file_or_identifier","/y/Other.vst3"],[]])"));
+    EXPECT_EQ (changes, 1);
+}
+
+TEST (PluginState, WrongValueTypesReadAsEmptyValues)
+{
+    PluginProcessor processor;
+    setEverything (processor);
+    restore (processor, utf8Block (R"(["0.0.55",[7,"x","editor_bounds","wide","filterState",12,"file_or_identifier",null],)"
+                                   R"(["dry_wet","half","saturation_type",true,"harmonic_onOff",1,"dsp_band_0eq_band_on_off",false,5,5,"nope",1]])"));
+
+    EXPECT_EQ (processor.getNonParams().editorBounds.get(), std::make_pair (0, 0));
+    EXPECT_EQ (processor.getNonParams().filterState.get(), "");
+    EXPECT_FLOAT_EQ (processor.getParams().dryWet->get(), 0.0f);
+    EXPECT_EQ (processor.getParams().saturationType->getIndex(), 0);
+    EXPECT_FALSE (processor.getParams().harmonicOnOff->get());
+    EXPECT_FALSE (processor.getParams().focusBand().onOff->get());
+    EXPECT_FLOAT_EQ (processor.getParams().focusBand().freq->get(), 1000.0f); // unnamed: default
+}
+
+TEST (PluginState, BadInputChangesNothing)
+{
+    std::vector<std::pair<std::string, juce::MemoryBlock>> cases {
+        { "empty", {} },
+        { "garbage", juce::MemoryBlock ("\x01\x02\x03\xff\xfe\x00", 6) },
+        { "object", utf8Block (R"({"a":1})") },
+        { "two elements", utf8Block (R"(["0.0.55",[]])") },
+        { "four elements", utf8Block (R"(["0.0.55",[],[],[]])") },
+        { "string", utf8Block (R"("0.0.55")") },
+        { "broken json", utf8Block (R"(["0.0.55",["editor_bounds",[1,2]],["dry_wet",0.1)") },
+        { "invalid utf-8", utf8Block ("[\"0.0.55\",[\"filterState\",\"\xc3\x28\"],[]]") },
+        { "deep nesting", utf8Block (std::string (100000, '[')) },
+    };
+
+    // Truncated UTF-16: an odd byte count, cut in the middle of the text.
+    PluginProcessor reference;
+    setEverything (reference);
+    auto good = saveState (reference);
+    cases.push_back ({ "truncated utf-16", juce::MemoryBlock (good.getData(), good.getSize() / 2 + 1) });
+
+    for (const auto& [name, block] : cases)
+    {
+        SCOPED_TRACE (name);
+        PluginProcessor processor;
+        setEverything (processor);
+        const auto before = snapshot (processor);
+        restore (processor, block);
+        EXPECT_TRUE (snapshot (processor) == before);
+    }
+}
+
+TEST (PluginState, HugeArraysAreReadWithoutHarm)
+{
+    std::string text = R"(["0.0.55",[)";
+    for (int i = 0; i < 200000; ++i)
+        text += R"("unknown",1,)";
+    text += R"("editor_bounds",[10,20]],["output_gain",-1.5]])";
+
+    PluginProcessor processor;
+    restore (processor, utf8Block (text));
+    EXPECT_EQ (processor.getNonParams().editorBounds.get(), std::make_pair (10, 20));
+    EXPECT_FLOAT_EQ (processor.getParams().outputGain->get(), -1.5f);
+}
+
+/** The text form of a memory block as documented: size, ".", then six bits a character, LSB first. */
+std::string referenceBlockEncoding (const std::vector<uint8_t>& bytes)
+{
+    static const char* table = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+";
+    std::string s = std::to_string (bytes.size()) + ".";
+    const auto numChars = (8 * bytes.size() + 5) / 6;
+    for (size_t i = 0; i < numChars; ++i)
+    {
+        int v = 0;
+        for (int b = 0; b < 6; ++b)
+        {
+            const auto bit = 6 * i + (size_t) b;
+            const auto set = bit / 8 < bytes.size() && ((bytes[bit / 8] >> (bit % 8)) & 1);
+            v |= (set ? 1 : 0) << b;
+        }
+        s += table[v];
+    }
+    return s;
+}
+
+TEST (PluginState, MemoryBlockTextEncoding)
+{
+    EXPECT_EQ (juce::MemoryBlock().toBase64Encoding(), "0.");
+
+    juce::Random random (3);
+    for (const auto size : { 1, 2, 3, 4, 5, 6, 7, 64, 1000 })
+    {
+        std::vector<uint8_t> bytes ((size_t) size);
+        for (auto& b : bytes)
+            b = (uint8_t) random.nextInt (256);
+        const juce::MemoryBlock block (bytes.data(), bytes.size());
+
+        const auto encoded = block.toBase64Encoding();
+        EXPECT_EQ (encoded.toStdString(), referenceBlockEncoding (bytes)) << size;
+
+        juce::MemoryBlock decoded;
+        EXPECT_TRUE (decoded.fromBase64Encoding (encoded));
+        EXPECT_EQ (decoded, block);
+    }
+}
+
+} // namespace brantel
