@@ -20,6 +20,7 @@ target_compile_definitions(juce_shared
         JUCE_USE_OGGVORBIS=0
         JUCE_DISPLAY_SPLASH_SCREEN=0
         JUCE_REPORT_APP_USAGE=0
+        JUCE_PLUGINHOST_VST=1
         JUCE_PLUGINHOST_VST3=1
         JUCE_PLUGINHOST_LV2=1
         JUCE_MODAL_LOOPS_PERMITTED=1
@@ -36,6 +37,9 @@ set_target_properties(juce_shared PROPERTIES
     VISIBILITY_INLINES_HIDDEN TRUE
     C_VISIBILITY_PRESET hidden
     CXX_VISIBILITY_PRESET hidden)
+
+# Linux VST2 hosting builds against Debian's FST headers through the SDK's header names.
+target_include_directories(juce_shared PRIVATE "${PROJECT_SOURCE_DIR}/source/compat")
 
 # JUCE 7 warns under GCC 12; its own code is not ours to fix.
 target_compile_options(juce_shared PRIVATE -w)

@@ -1,0 +1,18 @@
+#include "processor/PluginProcessor.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// Feeds arbitrary bytes to the state restore, as a host handing back a damaged project would.
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    static juce::ScopedJuceInitialiser_GUI juce;
+    static brantel::PluginProcessor processor;
+
+    // This thread created the message manager, so the restore runs at once.
+    processor.setStateInformation (data, static_cast<int> (size));
+
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    return 0;
+}

@@ -1,0 +1,98 @@
+// A plug-in "of another maker" for the hosting tests: a stereo gain with one parameter, a
+// latency set through its state, and a state that round-trips with an opaque tag.
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace
+{
+class TestGain : public juce::AudioProcessor
+{
+public:
+    TestGain()
+        : AudioProcessor (BusesProperties()
+                              .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                              .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    {
+        addParameter (gain = new juce::AudioParameterFloat (juce::ParameterID { "gain", 1 }, "Gain", 0.0f, 2.0f, 1.0f));
+    }
+
+    const juce::String getName() const override { return "Cinderhold Test Gain"; }
+
+    void prepareToPlay (double, int maximumBlockSize) override
+    {
+        // The latency is a whole-sample delay line, so what the plug-in reports is what it does.
+        delay.setSize (2, maxLatency + maximumBlockSize + 1);
+        delay.clear();
+        writePos = 0;
+    }
+
+    void releaseResources() override {}
+
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
+    {
+        const auto g = gain->get();
+        const auto size = delay.getNumSamples();
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            for (int ch = 0; ch < juce::jmin (2, buffer.getNumChannels()); ++ch)
+            {
+                delay.setSample (ch, writePos, buffer.getSample (ch, i));
+                const auto readPos = (writePos - latency + size) % size;
+                buffer.setSample (ch, i, g * delay.getSample (ch, readPos));
+            }
+            writePos = (writePos + 1) % size;
+        }
+    }
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override
+    {
+        return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo()
+               && layouts.getMainInputChannelSet() == juce::AudioChannelSet::stereo();
+    }
+
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool hasEditor() const override { return true; }
+    juce::AudioProcessorEditor* createEditor() override { return new juce::GenericAudioProcessorEditor (*this); }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& dest) override
+    {
+        juce::XmlElement xml ("TestGainState");
+        xml.setAttribute ("gain", static_cast<double> (gain->get()));
+        xml.setAttribute ("latency", latency);
+        xml.setAttribute ("tag", tag);
+        copyXmlToBinary (xml, dest);
+    }
+
+    void setStateInformation (const void* data, int size) override
+    {
+        if (auto xml = getXmlFromBinary (data, size); xml != nullptr && xml->hasTagName ("TestGainState"))
+        {
+            gain->setValueNotifyingHost (gain->convertTo0to1 (static_cast<float> (xml->getDoubleAttribute ("gain", 1.0))));
+            latency = juce::jlimit (0, maxLatency, xml->getIntAttribute ("latency", 0));
+            tag = xml->getStringAttribute ("tag");
+            setLatencySamples (latency);
+        }
+    }
+
+private:
+    static constexpr int maxLatency = 20000;
+
+    juce::AudioParameterFloat* gain = nullptr;
+    int latency = 0;
+    juce::String tag;
+    juce::AudioBuffer<float> delay;
+    int writePos = 0;
+};
+} // namespace
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new TestGain();
+}
