@@ -6,27 +6,50 @@ namespace
 {
     using Waveshapers::Vec4;
 
-    // Lanes 2 and 3 ride along as zeros: every curve maps 0 to 0, so they never produce NaNs.
-    inline Vec4 loadFrame (float left, float right) noexcept
+    // Left in lanes 0 and 2, right in lanes 1 and 3: two frames per register halve the number
+    // of curve evaluations. A lone last frame rides with zeros, which every curve maps to 0.
+    inline Vec4 loadFrames (const float* left, const float* right, size_t i) noexcept
     {
-        return Vec4 (_mm_setr_ps (left, right, 0.0f, 0.0f));
+        return Vec4 (_mm_setr_ps (left[i], right[i], left[i + 1], right[i + 1]));
     }
 
-    inline void storeFrame (Vec4 frame, float& left, float& right) noexcept
+    inline Vec4 loadFrame (const float* left, const float* right, size_t i) noexcept
     {
-        const __m128 reg = frame;
-        left = _mm_cvtss_f32 (reg);
-        right = _mm_cvtss_f32 (_mm_shuffle_ps (reg, reg, _MM_SHUFFLE (1, 1, 1, 1)));
+        return Vec4 (_mm_setr_ps (left[i], right[i], 0.0f, 0.0f));
     }
 
-    // One frame per iteration, one drive step per frame shared by both channels.
+    inline float lane (__m128 reg, int index) noexcept
+    {
+        switch (index)
+        {
+            case 0: return _mm_cvtss_f32 (reg);
+            case 1: return _mm_cvtss_f32 (_mm_shuffle_ps (reg, reg, _MM_SHUFFLE (1, 1, 1, 1)));
+            case 2: return _mm_cvtss_f32 (_mm_shuffle_ps (reg, reg, _MM_SHUFFLE (2, 2, 2, 2)));
+            default: return _mm_cvtss_f32 (_mm_shuffle_ps (reg, reg, _MM_SHUFFLE (3, 3, 3, 3)));
+        }
+    }
+
+    // One drive step per frame, shared by both channels of that frame.
     template <typename Curve>
     void shapeFrames (Saturation::DriveSmoother& drive, float* left, float* right, size_t numFrames, Curve&& curve) noexcept
     {
-        for (size_t i = 0; i < numFrames; ++i)
+        size_t i = 0;
+        for (; i + 1 < numFrames; i += 2)
         {
-            const Vec4 g (drive.getNextValue());
-            storeFrame (curve (loadFrame (left[i], right[i]), g), left[i], right[i]);
+            const auto g0 = drive.getNextValue();
+            const auto g1 = drive.getNextValue();
+            const __m128 y = curve (loadFrames (left, right, i), Vec4 (_mm_setr_ps (g0, g0, g1, g1)));
+            left[i] = lane (y, 0);
+            right[i] = lane (y, 1);
+            left[i + 1] = lane (y, 2);
+            right[i + 1] = lane (y, 3);
+        }
+
+        if (i < numFrames)
+        {
+            const __m128 y = curve (loadFrame (left, right, i), Vec4 (drive.getNextValue()));
+            left[i] = lane (y, 0);
+            right[i] = lane (y, 1);
         }
     }
 } // namespace
