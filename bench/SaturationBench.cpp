@@ -73,6 +73,7 @@ static void OversampledStage (benchmark::State& state)
     OversamplingProcessor node { params };
     node.prepareToPlay (hostRate, blockSize);
     runBlocks (state, node);
+    state.counters["latency_samples"] = node.getLatencySamples();
 }
 BENCHMARK (OversampledStage)->Arg (1)->Arg (0);
 
