@@ -25,8 +25,6 @@ public:
     /** The trim in decibels that the present settings ask for (0 dB when the type is "None"). */
     float getTrimDecibels() const noexcept;
 
-    float getTargetGain() const noexcept { return gain.getGainLinear(); }
-
 private:
     PluginParameterState& params;
 

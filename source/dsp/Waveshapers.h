@@ -4,7 +4,7 @@
 
 namespace brantel::Waveshapers
 {
-/** Four single-precision lanes; the saturators carry the left channel in lane 0, the right in lane 1. */
+/** Four single-precision lanes: the saturators carry left and right of two frames side by side. */
 using Vec4 = xsimd::batch<float, xsimd::sse2>;
 
 /**
