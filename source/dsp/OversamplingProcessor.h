@@ -1,23 +1,40 @@
 #pragma once
 
+#include "HarmonicTrim.h"
+#include "Saturation.h"
 #include "processor/IProcessorBase.h"
 #include "processor/PluginParameterState.h"
 
+#include <juce_dsp/juce_dsp.h>
+
 namespace brantel
 {
-/** Runs the saturators and the trim at twice the host rate. */
+/**
+    Runs the saturators and the trim at twice the host rate, so the harmonics they create above
+    the host's Nyquist frequency are filtered away instead of folding back. Its latency (whole
+    samples) is part of what the processor compensates on the dry path.
+*/
 class OversamplingProcessor : public IProcessorBase
 {
 public:
-    explicit OversamplingProcessor (PluginParameterState& state) : params (state) {}
+    static constexpr int factor = 2;
+
+    explicit OversamplingProcessor (PluginParameterState& state);
 
     const juce::String getName() const override { return "Oversampling"; }
-    void prepareToPlay (double sampleRate, int maximumBlockSize) override { setRateAndBufferSizeDetails (sampleRate, maximumBlockSize); }
-    // Passes audio through unchanged until its processing is built.
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void reset() override;
+
+    const juce::dsp::Oversampling<float>& getOversampler() const noexcept { return oversampling; }
 
 private:
-    [[maybe_unused]] PluginParameterState& params;
+    PluginParameterState& params;
+    juce::dsp::Oversampling<float> oversampling {
+        2, 1, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true
+    };
+    Saturation saturation;
+    HarmonicTrim harmonicTrim;
 };
 
 } // namespace brantel

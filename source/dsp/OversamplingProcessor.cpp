@@ -1,0 +1,51 @@
+#include "OversamplingProcessor.h"
+
+namespace brantel
+{
+OversamplingProcessor::OversamplingProcessor (PluginParameterState& state)
+    : params (state),
+      saturation (state),
+      harmonicTrim (state)
+{
+}
+
+void OversamplingProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
+{
+    setRateAndBufferSizeDetails (sampleRate, maximumBlockSize);
+
+    // Sized in host samples: the oversampler gives its inner buffers room for twice as many.
+    oversampling.initProcessing (static_cast<size_t> (maximumBlockSize));
+
+    const juce::dsp::ProcessSpec oversampledSpec { sampleRate * factor,
+                                                   static_cast<juce::uint32> (maximumBlockSize * factor),
+                                                   static_cast<juce::uint32> (getTotalNumInputChannels()) };
+    saturation.prepare (oversampledSpec);
+    harmonicTrim.prepare (oversampledSpec);
+
+    // Integer latency is on, so the truncation drops only rounding noise.
+    setLatencySamples (static_cast<int> (oversampling.getLatencyInSamples()));
+}
+
+void OversamplingProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::dsp::AudioBlock<float> block { buffer };
+
+    // Without channels until prepareToPlay has run; the buffer then passes unchanged.
+    auto oversampled = oversampling.processSamplesUp (block);
+    if (oversampled.getNumChannels() == 0)
+        return;
+
+    const juce::dsp::ProcessContextReplacing<float> context { oversampled };
+    saturation.process (context);
+    harmonicTrim.process (context);
+
+    oversampling.processSamplesDown (block);
+}
+
+void OversamplingProcessor::reset()
+{
+    oversampling.reset();
+    harmonicTrim.reset();
+}
+
+} // namespace brantel
