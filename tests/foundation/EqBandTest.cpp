@@ -38,6 +38,8 @@ namespace
         { "BellOn", { FilterType::bell, false }, { FilterType::bell, true } },
     };
 
+    void PrintTo (const SwitchCase& c, std::ostream* os) { *os << c.name; }
+
     /** Steady-state gain of the band at the test sine. */
     double steadyGain (Setting s, double freq, double q, double gain)
     {
@@ -66,7 +68,8 @@ namespace
             if (start == startOfChange)
                 apply (band, to);
             for (int i = 0; i < blockSize; ++i)
-                block[static_cast<size_t> (i)] = DoubleVec (amplitude * std::sin (2.0 * pi * sineHz * (start + i) / rate));
+                // A crest at the change makes any unfaded switch as loud as it can be.
+                block[static_cast<size_t> (i)] = DoubleVec (amplitude * std::cos (2.0 * pi * sineHz * (start + i - startOfChange) / rate));
             band.process (channels, 1, blockSize);
             for (int i = 0; i < blockSize; ++i)
             {
