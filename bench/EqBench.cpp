@@ -28,6 +28,8 @@ void eqSecondOfAudio (benchmark::State& state)
     auto& band = params.focusBand();
     setPlain (*band.freq, freqA);
     setPlain (*band.gain, 9.0f);
+    setPlain (*band.type, static_cast<float> (state.range (2)));
+    setPlain (*band.q, static_cast<float> (state.range (3)) / 100.0f);
 
     Eq eq { params, false };
     eq.prepare ({ sampleRate, blockSize, 2 });
@@ -55,8 +57,9 @@ void eqSecondOfAudio (benchmark::State& state)
 } // namespace
 
 BENCHMARK (eqSecondOfAudio)
-    ->ArgNames ({ "freqA", "freqB" })
-    ->Args ({ 1000, 1000 })  // steady
-    ->Args ({ 400, 600 })    // ramping, bilinear design per sample
-    ->Args ({ 3000, 5000 })  // ramping, matched design per sample
+    ->ArgNames ({ "freqA", "freqB", "type", "q100" })
+    ->Args ({ 1000, 1000, 1, 71 }) // steady
+    ->Args ({ 400, 600, 1, 71 })   // ramping, bilinear design per sample
+    ->Args ({ 3000, 5000, 1, 71 }) // ramping, matched bell per sample
+    ->Args ({ 3000, 5000, 0, 400 }) // ramping, resonant low shelf: two matched designs blended per sample
     ->Unit (benchmark::kMillisecond);

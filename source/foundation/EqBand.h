@@ -52,7 +52,8 @@ public:
 private:
     struct State
     {
-        DoubleVec z1 { 0.0 }, z2 { 0.0 };
+        // Parentheses: a braced single value would pick the initializer-list constructor and read past it.
+        DoubleVec z1 = DoubleVec (0.0), z2 = DoubleVec (0.0);
     };
 
     void designCoefs (FilterType forType, bool perSample, int numSamples, std::vector<BiquadCoefs>& dest) const noexcept;

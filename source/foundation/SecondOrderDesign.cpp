@@ -57,6 +57,15 @@ namespace
         Raw reciprocal() const noexcept { return { a0, a1, a2, b0, b1, b2 }; }
     };
 
+    /** Impulse-invariant image exp (s T) of the roots of s^2 + 2 zeta wn s + wn^2, as 1 + c1 z^-1 + c2 z^-2. */
+    std::pair<double, double> impulseInvariantRoots (double wn, double zeta) noexcept
+    {
+        const auto decay = std::exp (-zeta * wn);
+        const auto c1 = zeta < 1.0 ? -2.0 * decay * std::cos (wn * std::sqrt (1.0 - zeta * zeta))
+                                   : -2.0 * decay * std::cosh (wn * std::sqrt (zeta * zeta - 1.0));
+        return { c1, decay * decay };
+    }
+
     /**
         Matched second-order design after M. Vicanek, "Matched Second Order Digital Filters" (2016):
         the poles are those of the impulse-invariant transform, z = exp (s T), so the resonance sits
@@ -74,12 +83,8 @@ namespace
     */
     Raw vicanek (const Prototype& proto, double w0) noexcept
     {
-        const auto poleW = std::sqrt (proto.d0 / proto.d2) * w0;
-        const auto zeta = proto.d1 / (2.0 * std::sqrt (proto.d0 * proto.d2));
-        const auto decay = std::exp (-zeta * poleW);
-        const auto a1 = zeta < 1.0 ? -2.0 * decay * std::cos (poleW * std::sqrt (1.0 - zeta * zeta))
-                                   : -2.0 * decay * std::cosh (poleW * std::sqrt (zeta * zeta - 1.0));
-        const auto a2 = decay * decay;
+        const auto [a1, a2] = impulseInvariantRoots (std::sqrt (proto.d0 / proto.d2) * w0,
+                                                     proto.d1 / (2.0 * std::sqrt (proto.d0 * proto.d2)));
 
         const auto bigA0 = (1.0 + a1 + a2) * (1.0 + a1 + a2);
         const auto bigA1 = (1.0 - a1 + a2) * (1.0 - a1 + a2);
@@ -101,6 +106,40 @@ namespace
         const auto b1 = 0.5 * (root0 - root1);
         const auto b2 = -bigB2 / (4.0 * b0);
         return { b0, b1, b2, 1.0, a1, a2 };
+    }
+
+    /** Poles and zeros both impulse-invariant, scaled to the analogue gain at DC. */
+    Raw rootsMatched (const Prototype& proto, double w0) noexcept
+    {
+        const auto [a1, a2] = impulseInvariantRoots (std::sqrt (proto.d0 / proto.d2) * w0,
+                                                     proto.d1 / (2.0 * std::sqrt (proto.d0 * proto.d2)));
+        const auto [c1, c2] = impulseInvariantRoots (std::sqrt (proto.n0 / proto.n2) * w0,
+                                                     proto.n1 / (2.0 * std::sqrt (proto.n0 * proto.n2)));
+        const auto k = std::sqrt (proto.magnitudeSquared (0.0)) * (1.0 + a1 + a2) / (1.0 + c1 + c2);
+        return { k, k * c1, k * c2, 1.0, a1, a2 };
+    }
+
+    /**
+        A resonant shelf (Q above 1) has a peak at its poles and a dip at its zeros, an octave or more
+        apart; three matching points cannot place the dip, but mapping the zeros like the poles can,
+        as long as they lie well below half the sample rate. The weight of that second design rises
+        with log Q from 1 to 3 and falls as the zeros' frequency goes from 0.6 to 0.95 x half the rate.
+        Blending keeps the coefficients continuous while Q or frequency glide; both designs have their
+        roots inside the unit circle and positive leading coefficients, and such a blend of quadratics
+        stays inside (the stability triangle is convex), so the reciprocal for cuts stays stable too.
+    */
+    double resonantShelfWeight (const Prototype& proto, double q, double w0) noexcept
+    {
+        const auto zeroW = std::sqrt (proto.n0 / proto.n2) * w0;
+        const auto byQ = std::clamp (std::log (q) / std::log (3.0), 0.0, 1.0);
+        const auto byPosition = std::clamp ((0.95 * pi - zeroW) / (0.35 * pi), 0.0, 1.0);
+        return byQ * byPosition;
+    }
+
+    Raw blend (const Raw& x, const Raw& y, double weight) noexcept
+    {
+        const auto mix = [weight] (double a, double b) { return a + (b - a) * weight; };
+        return { mix (x.b0, y.b0), mix (x.b1, y.b1), mix (x.b2, y.b2), mix (x.a0, y.a0), mix (x.a1, y.a1), mix (x.a2, y.a2) };
     }
 } // namespace
 
@@ -131,7 +170,10 @@ BiquadCoefs matched (FilterType type, double freqHz, double q, double gain, doub
     }
     else
     {
-        raw = vicanek (prototype (FilterType::lowShelf, q, g), w0);
+        const auto shelf = prototype (FilterType::lowShelf, q, g);
+        raw = vicanek (shelf, w0);
+        if (const auto weight = resonantShelfWeight (shelf, q, w0); weight > 0.0)
+            raw = blend (raw, rootsMatched (shelf, w0), weight);
         if (type == FilterType::highShelf)
             raw = Raw { g * raw.a0, g * raw.a1, g * raw.a2, raw.b0, raw.b1, raw.b2 };
     }

@@ -31,7 +31,7 @@ namespace design
     /** Bilinear transform, pre-warped so that the response at the centre frequency is exact. */
     BiquadCoefs bilinear (FilterType type, double freqHz, double q, double gain, double sampleRate) noexcept;
 
-    /** Magnitude-matched design without cramping near half the sample rate (see the .cpp). */
+    /** Magnitude-matched design without cramping near half the sample rate (method in the .cpp). */
     BiquadCoefs matched (FilterType type, double freqHz, double q, double gain, double sampleRate) noexcept;
 
     /** The band's design: Q and gain limited, bilinear below 1 kHz, matched from there up. */

@@ -61,11 +61,12 @@ namespace
         return cases;
     }
 
-    // Shelves with a resonant corner (Q well above 2) have a dip and a peak an octave apart, which
-    // no biquad can follow close to half the sample rate; the band's musical range is covered here.
-    std::vector<double> qsFor (FilterType type)
+    // A resonant shelf (Q well above 2) has its dip an octave or more above the corner; once that dip
+    // nears half the sample rate no biquad can follow it, so such shelves are held to the band
+    // where their whole shape fits below it.
+    std::vector<double> qsFor (FilterType type, double f0)
     {
-        if (type == FilterType::bell)
+        if (type == FilterType::bell || f0 <= 5000.0)
             return { 0.3, 0.71, 2.0, 5.0, 18.0 };
         return { 0.3, 0.71, 2.0 };
     }
@@ -80,15 +81,16 @@ TEST_P (SecondOrderDesignTest, MagnitudeFollowsTheAnaloguePrototype)
     const auto [type, rate, f0] = GetParam();
     const auto matchedRegion = f0 >= design::matchedFromHz;
 
-    // Both designs are exact at DC and at the centre: the bilinear one through its pre-warping, the
-    // matched one because those are two of its three matching points. Between the points the matched
-    // design stays within 2 dB up to 0.9 x half the rate (worst: a 12 dB bell or shelf at 18 kHz and
-    // 44.1 kHz, whose analogue response is still moving at half the rate and which the bilinear design
-    // misses by 4 to 8 dB there). Below 1 kHz the bilinear frequency warping only shows far above the
-    // centre, where the band is near its asymptote: 0.5 dB covers Q 0.3 at 999 Hz.
+    // Every design is exact at DC. The bilinear one is exact at the centre through its pre-warping, and
+    // so is the matched bell, the centre being one of its matching points. Elsewhere the matched design
+    // stays within 2 dB up to 0.9 x half the rate (worst: 12 dB bells and shelves at 15 to 18 kHz and
+    // 44.1 kHz, whose analogue response still moves at half the rate; the bilinear design misses those
+    // by 4 to 8 dB). Below 1 kHz the bilinear frequency warping only shows far above the centre, where
+    // the band is near its asymptote: 0.5 dB covers Q 0.3 at 999 Hz.
     const auto tolerance = matchedRegion ? 2.0 : 0.5;
+    const auto exactAtCentre = ! matchedRegion || type == FilterType::bell;
 
-    for (const auto q : qsFor (type))
+    for (const auto q : qsFor (type, f0))
         for (const auto gainDB : { -12.0, -6.0, 6.0, 12.0 })
         {
             SCOPED_TRACE (testing::Message() << "Q " << q << ", " << gainDB << " dB");
@@ -96,8 +98,9 @@ TEST_P (SecondOrderDesignTest, MagnitudeFollowsTheAnaloguePrototype)
             const auto c = design::calculate (type, f0, q, gain, rate);
 
             // Exact up to double rounding, which near DC at 96 kHz costs a few 1e-9 dB.
-            EXPECT_NEAR (dB (digital (c, f0, rate)), dB (analogue (type, f0, f0, q, gain)), 1.0e-7);
             EXPECT_NEAR (dB (digital (c, 0.0, rate)), dB (analogue (type, 0.0, f0, q, gain)), 1.0e-7);
+            if (exactAtCentre)
+                EXPECT_NEAR (dB (digital (c, f0, rate)), dB (analogue (type, f0, f0, q, gain)), 1.0e-7);
 
             constexpr int points = 300;
             const auto top = 0.9 * 0.5 * rate;
