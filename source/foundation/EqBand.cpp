@@ -1,6 +1,7 @@
 #include "EqBand.h"
 
 #include <algorithm>
+#include <cassert>
 
 namespace brantel::foundation::eq
 {
@@ -81,6 +82,7 @@ void EqBand::filter (const BiquadCoefs* c, bool perSample, State& state, DoubleV
 
 void EqBand::process (DoubleVec* const* channels, int numVecChannels, int numSamples) noexcept
 {
+    assert (numSamples <= maxBlockSize);
     if (numSamples <= 0)
         return;
 

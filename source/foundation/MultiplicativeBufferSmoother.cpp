@@ -1,6 +1,7 @@
 #include "MultiplicativeBufferSmoother.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
 namespace brantel::foundation
@@ -51,6 +52,7 @@ void MultiplicativeBufferSmoother::snapToTarget() noexcept
 
 bool MultiplicativeBufferSmoother::process (int numSamples) noexcept
 {
+    assert (numSamples <= static_cast<int> (buffer.size()));
     const auto ramped = stepsLeft > 0;
     auto* out = buffer.data();
     int i = 0;
