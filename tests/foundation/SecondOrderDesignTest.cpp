@@ -144,4 +144,22 @@ TEST (SecondOrderDesign, MatchedDesignIsFreeOfCrampingAtHalfTheRate)
     EXPECT_NEAR (dB (digital (design::bilinear (FilterType::bell, f0, 0.71, gain, rate), 0.5 * rate, rate)), 0.0, 1.0e-9);
 }
 
+TEST (SecondOrderDesign, EveryReachableSettingIsStableAndMinimumPhase)
+{
+    // Poles inside the unit circle keep the band stable; zeros inside keep the inverse band stable.
+    const auto insideUnitCircle = [] (double c0, double c1, double c2)
+    { return std::abs (c2 / c0) < 1.0 && std::abs (c1 / c0) < 1.0 + c2 / c0; };
+
+    for (const auto rate : { 44100.0, 96000.0 })
+        for (int t = 0; t < numFilterTypes; ++t)
+            for (double f0 = 20.0; f0 <= 20000.0; f0 *= 1.15)
+                for (const auto q : { 0.1, 0.3, 0.71, 1.7, 4.0, 10.0, 18.0, 30.0 })
+                    for (const auto gainDB : { -24.0, -12.0, -0.5, 0.5, 12.0, 24.0 })
+                    {
+                        const auto c = design::calculate (static_cast<FilterType> (t), f0, q, std::pow (10.0, gainDB / 20.0), rate);
+                        ASSERT_TRUE (insideUnitCircle (1.0, c.a1, c.a2)) << t << " " << f0 << " " << q << " " << gainDB;
+                        ASSERT_TRUE (insideUnitCircle (c.b0, c.b1, c.b2)) << t << " " << f0 << " " << q << " " << gainDB;
+                    }
+}
+
 } // namespace brantel::foundation::eq
