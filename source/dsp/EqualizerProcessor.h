@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/Eq.h"
 #include "processor/IProcessorBase.h"
 #include "processor/PluginParameterState.h"
 
@@ -9,15 +10,15 @@ namespace brantel
 class EqualizerProcessor : public IProcessorBase
 {
 public:
-    explicit EqualizerProcessor (PluginParameterState& state) : params (state) {}
+    explicit EqualizerProcessor (PluginParameterState& state);
 
     const juce::String getName() const override { return "Equalizer"; }
-    void prepareToPlay (double sampleRate, int maximumBlockSize) override { setRateAndBufferSizeDetails (sampleRate, maximumBlockSize); }
-    // Passes audio through unchanged until its processing is built.
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void reset() override;
 
 private:
-    [[maybe_unused]] PluginParameterState& params;
+    Eq eq;
 };
 
 } // namespace brantel

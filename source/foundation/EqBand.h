@@ -1,0 +1,74 @@
+#pragma once
+
+#include "MultiplicativeBufferSmoother.h"
+#include "SecondOrderDesign.h"
+
+#include <xsimd/xsimd.hpp>
+
+#include <array>
+#include <vector>
+
+namespace brantel::foundation::eq
+{
+/** Two channels of 64-bit samples side by side in one SSE register. */
+using DoubleVec = xsimd::batch<double, xsimd::sse2>;
+
+/**
+    One second-order EQ band (low shelf, bell or high shelf) over two-lane 64-bit vectors.
+
+    Frequency, Q and linear gain glide exponentially over rampSeconds; while any of them moves the
+    coefficients are designed per sample, otherwise once per block. Each filter type keeps its own
+    state, so a change of type filters one block with both and cross-fades linearly between them;
+    switching the band on or off cross-fades between the dry and the filtered signal over one block.
+*/
+class EqBand
+{
+public:
+    static constexpr double rampSeconds = 0.05;
+
+    EqBand();
+
+    /** Sizes every buffer for blocks of up to maximumBlockSize samples on numVecChannels vectors. */
+    void prepare (double sampleRate, int maximumBlockSize, int numVecChannels);
+
+    void setCutoffFrequency (double hz) noexcept { freqSmoother.setTargetValue (hz); }
+    void setQValue (double q) noexcept { qSmoother.setTargetValue (q); }
+    void setGain (double linearGain) noexcept { gainSmoother.setTargetValue (linearGain); }
+    void setFilterType (FilterType newType) noexcept { type = newType; }
+    void setOn (bool shouldBeOn) noexcept { on = shouldBeOn; }
+
+    /** Clears every type's filter state, snaps the smoothers and forgets pending type or on changes. */
+    void reset() noexcept;
+
+    /** Filters numSamples (at most the prepared block size) of each vector channel in place. */
+    void process (DoubleVec* const* channels, int numVecChannels, int numSamples) noexcept;
+
+    FilterType getFilterType() const noexcept { return type; }
+    bool isOn() const noexcept { return on; }
+    const MultiplicativeBufferSmoother& getFrequencySmoother() const noexcept { return freqSmoother; }
+    const MultiplicativeBufferSmoother& getQSmoother() const noexcept { return qSmoother; }
+    const MultiplicativeBufferSmoother& getGainSmoother() const noexcept { return gainSmoother; }
+
+private:
+    struct State
+    {
+        // Parentheses: a braced single value would pick the initializer-list constructor and read past it.
+        DoubleVec z1 = DoubleVec (0.0), z2 = DoubleVec (0.0);
+    };
+
+    void designCoefs (FilterType forType, bool perSample, int numSamples, std::vector<BiquadCoefs>& dest) const noexcept;
+    static void filter (const BiquadCoefs* coefs, bool perSample, State& state, DoubleVec* data, int numSamples) noexcept;
+    void clearStates (FilterType forType) noexcept;
+
+    MultiplicativeBufferSmoother freqSmoother { 1000.0 }, qSmoother { 0.71 }, gainSmoother { 1.0 };
+    FilterType type = FilterType::bell, prevType = FilterType::bell;
+    bool on = true, prevOn = true;
+    double sampleRate = 48000.0;
+    int maxBlockSize = 0;
+
+    std::array<std::vector<State>, numFilterTypes> states;
+    std::vector<BiquadCoefs> coefs, prevTypeCoefs;
+    std::vector<DoubleVec> prevTypeBuffer, dryBuffer;
+};
+
+} // namespace brantel::foundation::eq

@@ -1,0 +1,258 @@
+#include "dsp/Eq.h"
+
+#include "AllocationCounter.h"
+#include "TestUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <tuple>
+
+namespace brantel
+{
+namespace
+{
+    constexpr double pi = 3.14159265358979323846;
+
+    struct BandSetting
+    {
+        float freq, q, gainDB;
+        int type;
+        bool on = true;
+    };
+
+    void setBand (PluginParameterState& params, const BandSetting& s)
+    {
+        auto& band = params.focusBand();
+        test::setParam (*band.freq, s.freq);
+        test::setParam (*band.q, s.q);
+        test::setParam (*band.gain, s.gainDB);
+        test::setParam (*band.type, static_cast<float> (s.type));
+        test::setParam (*band.onOff, s.on ? 1.0f : 0.0f);
+    }
+
+    void processInBlocks (Eq& eq, juce::AudioBuffer<float>& buffer, int blockSize)
+    {
+        juce::dsp::AudioBlock<float> whole { buffer };
+        for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
+        {
+            auto block = whole.getSubBlock (static_cast<size_t> (start), static_cast<size_t> (juce::jmin (blockSize, buffer.getNumSamples() - start)));
+            eq.process (juce::dsp::ProcessContextReplacing<float> { block });
+        }
+    }
+
+    /** Magnitude in dB of an impulse response at one frequency, by a direct DFT term. */
+    double responseDB (const float* h, int length, double freq, double sampleRate)
+    {
+        std::complex<double> sum;
+        for (int n = 0; n < length; ++n)
+            sum += static_cast<double> (h[n]) * std::polar (1.0, -2.0 * pi * freq * n / sampleRate);
+        return 20.0 * std::log10 (std::abs (sum));
+    }
+} // namespace
+
+TEST (Eq, ReportsTheBandWithTheGainNegatedForTheInverse)
+{
+    PluginParameterState params;
+    setBand (params, { 2500.0f, 1.5f, 7.5f, 2 });
+    Eq forward { params, false };
+    Eq inverse { params, true };
+
+    const auto [freq, q, gainDB, type, on] = forward.getEQParams();
+    EXPECT_NEAR (freq, 2500.0f, 0.01f);
+    EXPECT_NEAR (q, 1.5f, 1.0e-4f);
+    EXPECT_NEAR (gainDB, 7.5f, 1.0e-4f);
+    EXPECT_EQ (type, 2);
+    EXPECT_TRUE (on);
+    EXPECT_EQ (inverse.getEQParams(), std::make_tuple (freq, q, -gainDB, 2, true));
+
+    // The choice's normalised value nearest "Low-Shelf" rounds to it.
+    params.focusBand().type->setValueNotifyingHost (0.2f);
+    EXPECT_EQ (std::get<3> (forward.getEQParams()), 0);
+}
+
+class EqPairTest : public testing::TestWithParam<std::tuple<double, int>>
+{
+};
+
+TEST_P (EqPairTest, BellFollowedByItsInverseIsFlat)
+{
+    const auto [rate, blockSize] = GetParam();
+    PluginParameterState params;
+    setBand (params, { 1000.0f, 0.71f, 12.0f, 1 });
+    Eq forward { params, false };
+    Eq inverse { params, true };
+    for (auto* eq : { &forward, &inverse })
+        eq->prepare ({ rate, static_cast<juce::uint32> (blockSize), 2 });
+
+    constexpr int length = 1 << 15;
+    juce::AudioBuffer<float> impulse (2, length);
+    impulse.clear();
+    impulse.setSample (0, 0, 1.0f);
+    impulse.setSample (1, 0, 1.0f);
+
+    processInBlocks (forward, impulse, blockSize);
+    // The boost really happens, or flatness below would prove nothing.
+    EXPECT_NEAR (responseDB (impulse.getReadPointer (0), length, 1000.0, rate), 12.0, 0.01);
+
+    processInBlocks (inverse, impulse, blockSize);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i <= 60; ++i)
+        {
+            const auto f = 20.0 * std::pow (1000.0, i / 60.0);
+            EXPECT_NEAR (responseDB (impulse.getReadPointer (ch), length, f, rate), 0.0, 0.05) << f << " Hz";
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P (RatesAndBlockSizes,
+                          EqPairTest,
+                          testing::Combine (testing::Values (44100.0, 48000.0, 96000.0), testing::Values (1, 37, 4096)));
+
+class EqUnityGainTest : public testing::TestWithParam<std::tuple<int, float>>
+{
+};
+
+TEST_P (EqUnityGainTest, ZeroDecibelsPassesTheSignalUnchanged)
+{
+    const auto [type, freq] = GetParam();
+    PluginParameterState params;
+    setBand (params, { freq, 4.0f, 0.0f, type });
+    const auto input = test::makeNoise (2, 8192);
+
+    for (const auto inverse : { false, true })
+    {
+        Eq eq { params, inverse };
+        eq.prepare ({ 48000.0, 512, 2 });
+        auto buffer = input;
+        processInBlocks (eq, buffer, 512);
+        // Only the 64-bit round trip and rounding in the filter remain: far below one float step.
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                ASSERT_NEAR (buffer.getSample (ch, i), input.getSample (ch, i), 1.0e-7f) << "sample " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (TypesAndFrequencies,
+                          EqUnityGainTest,
+                          testing::Combine (testing::Values (0, 1, 2), testing::Values (30.0f, 800.0f, 5000.0f, 18000.0f)));
+
+class EqOnOffTest : public testing::TestWithParam<int>
+{
+};
+
+TEST_P (EqOnOffTest, TurningTheBandOffAndOnCrossFadesWithoutAClick)
+{
+    const auto blockSize = GetParam();
+    constexpr double rate = 48000.0;
+    constexpr float amplitude = 0.5f;
+    PluginParameterState params;
+    setBand (params, { 1000.0f, 0.71f, 12.0f, 1 });
+    Eq eq { params, false };
+    eq.prepare ({ rate, static_cast<juce::uint32> (blockSize), 2 });
+
+    const auto blocks = (static_cast<int> (0.1 * rate) + blockSize - 1) / blockSize;
+    const auto phase = blocks * blockSize;
+    auto buffer = test::makeSine (2, 3 * phase, rate, 1000.0, amplitude);
+    const auto input = buffer;
+    juce::dsp::AudioBlock<float> whole { buffer };
+    for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
+    {
+        if (start == phase || start == 2 * phase)
+            test::setParam (*params.focusBand().onOff, start == phase ? 0.0f : 1.0f);
+        auto block = whole.getSubBlock (static_cast<size_t> (start), static_cast<size_t> (blockSize));
+        eq.process (juce::dsp::ProcessContextReplacing<float> { block });
+    }
+
+    // The band lifts the sine to 4x; between the two steady sines the fade adds at most 3 peaks / N
+    // per sample to the sine's own slope of 4 peaks * 2 sin (pi f / fs).
+    const auto sineStep = 4.0 * amplitude * 2.0 * std::sin (pi * 1000.0 / rate);
+    const auto bound = 1.02 * (sineStep + 3.0 * amplitude / blockSize);
+    const auto* out = buffer.getReadPointer (0);
+    auto largestJump = 0.0;
+    for (int i = phase - blockSize; i < buffer.getNumSamples(); ++i)
+        largestJump = std::max (largestJump, static_cast<double> (std::abs (out[i] - out[i - 1])));
+    EXPECT_LT (largestJump, bound);
+
+    // Off after its fade block: untouched; on again after its fade block: boosted.
+    for (int i = phase + blockSize; i < 2 * phase; ++i)
+        ASSERT_EQ (out[i], input.getSample (0, i));
+    EXPECT_NEAR (test::rms (buffer, 1, 3 * phase - phase / 2, phase / 2) / test::rms (input, 1, 3 * phase - phase / 2, phase / 2), 4.0f, 0.05f);
+}
+
+INSTANTIATE_TEST_SUITE_P (BlockSizes, EqOnOffTest, testing::Values (64, 511, 4096));
+
+TEST (Eq, GainChangeGlidesExponentiallyOverFiftyMilliseconds)
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 48;
+    PluginParameterState params;
+    setBand (params, { 1000.0f, 0.71f, 0.0f, 1 });
+    Eq eq { params, false };
+    eq.prepare ({ rate, blockSize, 2 });
+
+    auto buffer = test::makeSine (2, 9600, rate, 1000.0, 0.25f);
+    juce::dsp::AudioBlock<float> whole { buffer };
+    for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
+    {
+        if (start == 2400)
+            test::setParam (*params.focusBand().gain, 12.0f);
+        auto block = whole.getSubBlock (static_cast<size_t> (start), blockSize);
+        eq.process (juce::dsp::ProcessContextReplacing<float> { block });
+    }
+
+    // At the centre the bell's gain is its linear gain, which rises by equal ratios: 0 dB to 12 dB in a
+    // straight line in dB over 2400 samples. Each 1 ms window (one sine period) is read at its middle.
+    for (int window = 0; window < 60; ++window)
+    {
+        const auto start = 2400 + window * 48;
+        const auto t = (window * 48 + 24) / 2400.0;
+        const auto expectedDB = 12.0 * std::min (1.0, t);
+        const auto measuredDB = 20.0 * std::log10 (test::rms (buffer, 0, start, 48) / (0.25 / std::sqrt (2.0)));
+        EXPECT_NEAR (measuredDB, expectedDB, 0.35) << "window " << window;
+    }
+}
+
+TEST (Eq, OddChannelCountsFilterTheLastChannelAlone)
+{
+    PluginParameterState params;
+    setBand (params, { 3000.0f, 2.0f, 9.0f, 0 });
+    Eq eq { params, false };
+    eq.prepare ({ 44100.0, 300, 3 });
+
+    auto buffer = test::makeNoise (3, 3000);
+    buffer.copyFrom (2, 0, buffer, 0, 0, 3000);
+    const auto input = buffer;
+    processInBlocks (eq, buffer, 300);
+    for (int i = 0; i < 3000; ++i)
+        ASSERT_EQ (buffer.getSample (2, i), buffer.getSample (0, i));
+    EXPECT_GT (std::abs (test::rms (buffer, 2, 0, 3000) - test::rms (input, 2, 0, 3000)), 0.01f);
+}
+
+TEST (Eq, ProcessDoesNotAllocate)
+{
+    PluginParameterState params;
+    Eq eq { params, true };
+    eq.prepare ({ 48000.0, 512, 2 });
+    auto buffer = test::makeNoise (2, 512);
+    juce::dsp::AudioBlock<float> block { buffer };
+
+    // Parameter writes belong to other threads; only the processing is counted.
+    size_t allocations = 0;
+    const auto processCounted = [&]
+    {
+        test::ScopedAllocationCounter counter;
+        eq.process (juce::dsp::ProcessContextReplacing<float> { block });
+        allocations += counter.count();
+    };
+    processCounted();
+    test::setParam (*params.focusBand().gain, 6.0f);
+    test::setParam (*params.focusBand().type, 2.0f);
+    processCounted();
+    test::setParam (*params.focusBand().onOff, 0.0f);
+    processCounted();
+    processCounted();
+    EXPECT_EQ (allocations, 0u);
+}
+
+} // namespace brantel
