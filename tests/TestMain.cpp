@@ -1,10 +1,25 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <cstdlib>
+
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
-    // The test thread is the message thread, as the host's main thread is for a plug-in.
-    juce::ScopedJuceInitialiser_GUI juce;
-    return RUN_ALL_TESTS();
+
+    // Everything the effect keeps in the user's folders (settings, known plug-ins, presets)
+    // goes to a fresh home for this run, never to the real one.
+    const auto home = juce::File::createTempFile ("cinderhold-test-home");
+    home.createDirectory();
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+
+    int result = 0;
+    {
+        // The test thread is the message thread, as the host's main thread is for a plug-in.
+        juce::ScopedJuceInitialiser_GUI juce;
+        result = RUN_ALL_TESTS();
+    }
+
+    home.deleteRecursively();
+    return result;
 }
