@@ -47,15 +47,26 @@ public:
     std::recursive_mutex& getLock() const noexcept { return lock; }
 
 private:
+    void computeFrameLevels (float* windowed);
+    void spreadAndSmooth();
+
     int fftSize = 0;
     int binCount = 0;
-    std::optional<juce::dsp::FFT> fft;
     std::optional<juce::dsp::WindowingFunction<float>> window;
 
-    // Complex in, complex out: calling the transform this way keeps its working space ours,
-    // where the real-only entry point would allocate it on the heap from 32768 points on.
-    std::vector<juce::dsp::Complex<float>> fftInput;
+    // The frame's real spectrum comes from a complex transform of half its size (even samples as
+    // real parts, odd ones as imaginary parts), untangled with these twiddles. The real-only entry
+    // point of JUCE's portable FFT engine (used where neither FFTW nor a vendor library is) runs
+    // a full-size complex transform on a zero-padded copy instead: twice the work, and the copy
+    // is allocated on the heap from 32768 points on.
+    std::optional<juce::dsp::FFT> fft;
+    std::vector<juce::dsp::Complex<float>> halfSpectrum;
+    std::vector<juce::dsp::Complex<float>> twiddles;
     juce::AudioBuffer<float> fftBuffer;
+
+    // Each display bin k takes the loudest frame level in [spreadLower[k], spreadUpper[k]); both
+    // ends only grow with k, so a running maximum over a queue of candidates does it in one pass.
+    std::vector<int> spreadLower, spreadUpper, candidates;
 
     std::vector<float> frequencyAxis;
     std::vector<float> frameLevels;

@@ -38,6 +38,8 @@ namespace
         int fftSize;
     };
 
+    void PrintTo (const RateCase& c, std::ostream* os) { *os << c.sampleRate << " Hz"; }
+
     class SpectrumAnalyserTaskRates : public ::testing::TestWithParam<RateCase>
     {
     };
@@ -114,6 +116,8 @@ namespace
         float amplitude;
     };
 
+    void PrintTo (const SineCase& c, std::ostream* os) { *os << c.sampleRate << " Hz, bin " << c.bin << ", amplitude " << c.amplitude; }
+
     class SpectrumAnalyserTaskSine : public ::testing::TestWithParam<SineCase>
     {
     };
@@ -156,6 +160,92 @@ TEST (SpectrumAnalyserTask, FullScaleSineReadsAboutSixteenPointEight)
     const auto bins = Task::fftSizeFor (48000.0) / 2 + 1;
     EXPECT_NEAR (mappedQuietLevel (20.0 * std::log10 (8192.0 / bins)), 16.8, 0.1);
 }
+
+namespace
+{
+    /** One frame written out step by step the plain way: JUCE's frequency-only transform,
+        one logarithm per bin, the spreading range scanned bin by bin. */
+    class ReferenceFrame
+    {
+    public:
+        explicit ReferenceFrame (double sampleRate)
+            : n (Task::fftSizeFor (sampleRate)),
+              bins (n / 2 + 1),
+              fft (juce::roundToInt (std::log2 (n))),
+              window (static_cast<size_t> (n), juce::dsp::WindowingFunction<float>::triangular, true),
+              memory (static_cast<size_t> (bins), 0.0f)
+        {
+        }
+
+        const std::vector<float>& run (const juce::AudioBuffer<float>& data)
+        {
+            std::vector<float> work (static_cast<size_t> (2 * n), 0.0f);
+            for (int i = 0; i < n; ++i)
+            {
+                for (int ch = 0; ch < data.getNumChannels(); ++ch)
+                    work[static_cast<size_t> (i)] += data.getSample (ch, i);
+                work[static_cast<size_t> (i)] /= static_cast<float> (data.getNumChannels());
+            }
+            window.multiplyWithWindowingTable (work.data(), static_cast<size_t> (n));
+            fft.performFrequencyOnlyForwardTransform (work.data(), true);
+
+            std::vector<float> levels (static_cast<size_t> (bins));
+            for (int k = 0; k < bins; ++k)
+                levels[static_cast<size_t> (k)] = juce::Decibels::gainToDecibels (work[static_cast<size_t> (k)] * 2.0f / static_cast<float> (bins), -100.0f);
+            const auto peak = *std::max_element (levels.begin(), levels.end());
+            for (auto& v : levels)
+                v = peak == -100.0f ? -25.0f : (v + 100.0f) * 45.0f / (std::max (14.0f, peak) + 100.0f) - 25.0f;
+
+            for (int k = 0; k < bins; ++k)
+            {
+                const auto lower = std::max (0, static_cast<int> (k / 1.0027113));
+                const auto upper = std::min (static_cast<int> (k * 1.0027113) + 1, bins - 1);
+                auto m = levels[static_cast<size_t> (lower)];
+                for (int j = lower; j < upper; ++j)
+                    m = std::max (m, levels[static_cast<size_t> (j)]);
+                memory[static_cast<size_t> (k)] = 0.15f * m + 0.85f * memory[static_cast<size_t> (k)];
+            }
+            return memory;
+        }
+
+    private:
+        const int n, bins;
+        juce::dsp::FFT fft;
+        juce::dsp::WindowingFunction<float> window;
+        std::vector<float> memory;
+    };
+
+    class SpectrumAnalyserTaskReference : public ::testing::TestWithParam<double>
+    {
+    };
+} // namespace
+
+TEST_P (SpectrumAnalyserTaskReference, FramesMatchTheStepByStepComputation)
+{
+    const auto rate = GetParam();
+    Task task;
+    task.prepare (rate, 512, 2);
+    ReferenceFrame reference (rate);
+
+    // Noise over a wide level range, a loud sine over noise (peak above 14 dB), and a quiet one.
+    auto loud = test::makeSine (2, task.getFFTSize(), rate, 1234.5, 6.0f);
+    loud.addFrom (0, 0, test::makeNoise (1, task.getFFTSize(), 0.01f, 5), 0, 0, task.getFFTSize());
+    const juce::AudioBuffer<float> frames[] = { test::makeNoise (2, task.getFFTSize(), 0.5f, 11),
+                                                loud,
+                                                test::makeSine (2, task.getFFTSize(), rate, 99.0, 0.001f) };
+
+    for (const auto& frame : frames)
+    {
+        task.runTask (frame);
+        const auto& expected = reference.run (frame);
+        const auto actual = displayCopy (task);
+        ASSERT_EQ (actual.size(), expected.size());
+        for (size_t k = 0; k < expected.size(); ++k)
+            ASSERT_NEAR (actual[k], expected[k], 2.0e-3) << "bin " << k;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (SampleRates, SpectrumAnalyserTaskReference, ::testing::Values (44100.0, 48000.0, 96000.0, 192000.0));
 
 TEST (SpectrumAnalyserTask, OneChannelAndTwoIdenticalChannelsGiveTheSameSpectrum)
 {

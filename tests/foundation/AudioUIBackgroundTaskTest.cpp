@@ -90,6 +90,8 @@ namespace
         int totalSamples;
     };
 
+    void PrintTo (const RingCase& c, std::ostream* os) { *os << "blocks of " << c.blockSize << ", " << c.totalSamples << " samples"; }
+
     class AudioUIBackgroundTaskRing : public ::testing::TestWithParam<RingCase>
     {
     };
