@@ -79,7 +79,7 @@ void SpectrumAnalyserBackgroundTask::prepareTask (double sampleRate, int, int& r
     // Normalised so the entries sum to fftSize: a windowed full-scale sine then keeps the
     // height it would have without a window.
     window.emplace (static_cast<size_t> (fftSize), juce::dsp::WindowingFunction<float>::triangular, true);
-    fftBuffer.setSize (1, 2 * fftSize);
+    fftBuffer.setSize (1, fftSize);
     fftBuffer.clear();
 
     spreadLower.resize (static_cast<size_t> (binCount));
@@ -112,6 +112,7 @@ void SpectrumAnalyserBackgroundTask::runTask (const juce::AudioBuffer<float>& da
     const auto numChannels = data.getNumChannels();
     if (numChannels == 0 || fftSize == 0)
         return;
+    jassert (data.getNumSamples() >= fftSize);
 
     auto* samples = fftBuffer.getWritePointer (0);
     juce::FloatVectorOperations::copy (samples, data.getReadPointer (0), fftSize);

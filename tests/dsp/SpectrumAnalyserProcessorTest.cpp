@@ -1,4 +1,5 @@
 #include "dsp/SpectrumAnalyserProcessor.h"
+#include "processor/PluginProcessor.h"
 
 #include "AllocationCounter.h"
 #include "TestUtils.h"
@@ -169,6 +170,26 @@ TEST (SpectrumAnalyserProcessor, TheTwoAnalysersAreIndependent)
     ASSERT_TRUE (test::pumpUntil ([&] { return showsPeakAt (output.task(), 900); }, 5000));
     EXPECT_TRUE (output.task().isBackgroundTaskRunning());
     EXPECT_FALSE (input.task().isBackgroundTaskRunning());
+}
+
+TEST (SpectrumAnalyserProcessor, BothNodesOfThePluginSeeItsSignal)
+{
+    PluginProcessor plugin;
+    plugin.setPlayConfigDetails (2, 2, rate, blockSize);
+    plugin.prepareToPlay (rate, blockSize);
+
+    auto& input = static_cast<SpectrumAnalyserProcessor*> (plugin.getPreSpectrumNode()->getProcessor())->getTask();
+    auto& output = static_cast<SpectrumAnalyserProcessor*> (plugin.getPostSpectrumNode()->getProcessor())->getTask();
+    EXPECT_NE (&input, &output);
+    EXPECT_EQ (input.getFFTSize(), Task::fftSizeFor (rate));
+    EXPECT_EQ (output.getFFTSize(), Task::fftSizeFor (rate));
+
+    SineFeeder sine { binFrequency (250) };
+    sine.feed (plugin, 3 * Task::fftSizeFor (rate));
+    input.setShouldBeRunning (true);
+    output.setShouldBeRunning (true);
+    ASSERT_TRUE (test::pumpUntil ([&] { return showsPeakAt (input, 250) && showsPeakAt (output, 250); }, 5000))
+        << loudestBin (input) << " " << loudestBin (output);
 }
 
 TEST (SpectrumAnalyserProcessor, ResetPutsTheDisplayAtTheFloor)
