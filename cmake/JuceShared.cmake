@@ -16,7 +16,8 @@ target_compile_definitions(juce_shared
     PUBLIC
         JUCE_WEB_BROWSER=0
         JUCE_USE_CURL=0
-        JUCE_USE_FLAC=0
+        JUCE_USE_FLAC=1
+        JUCE_INCLUDE_FLAC_CODE=0
         JUCE_USE_OGGVORBIS=0
         JUCE_DISPLAY_SPLASH_SCREEN=0
         JUCE_REPORT_APP_USAGE=0
@@ -43,6 +44,11 @@ target_include_directories(juce_shared PRIVATE "${PROJECT_SOURCE_DIR}/source/com
 
 # JUCE 7 warns under GCC 12; its own code is not ours to fix.
 target_compile_options(juce_shared PRIVATE -w)
+
+# FLAC comes from Debian's libFLAC rather than JUCE's bundled copy.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(CINDERHOLD_FLAC REQUIRED IMPORTED_TARGET flac)
+target_link_libraries(juce_shared PUBLIC PkgConfig::CINDERHOLD_FLAC)
 
 # Debian's JUCE builds against the system's libpng and libjpeg and links them only into targets
 # made by its own juce_add_* functions.

@@ -50,6 +50,9 @@ public:
     /** Rebuilds every connection of the graph from the node handles. Message thread. */
     void updateGraph();
 
+    /** The wet-path latency as the next block will apply it: oversampling plus hosted plug-in. */
+    int getCurrentLatency() const noexcept { return computeLatency(); }
+
     /** Reports the wet-path latency (oversampling plus hosted plug-in) to the host. Any thread. */
     void updateLatencySamples();
 
