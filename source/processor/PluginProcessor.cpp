@@ -23,6 +23,7 @@ juce::AudioProcessor::BusesProperties PluginProcessor::busLayout()
 
 PluginProcessor::PluginProcessor()
     : foundation::PluginBase<PluginState> (busLayout()),
+      presetManager (std::make_unique<PresetManager> (*this)),
       graph (std::make_unique<juce::AudioProcessorGraph>())
 {
     graph->enableAllBuses();

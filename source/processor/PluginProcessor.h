@@ -5,6 +5,7 @@
 #include "foundation/DelayLine.h"
 #include "foundation/PluginBase.h"
 #include "foundation/PluginState.h"
+#include "presets/PresetManager.h"
 
 namespace brantel
 {
@@ -55,6 +56,7 @@ public:
     PluginParameterState& getParams() noexcept { return state.params; }
     PluginNonParameterState& getNonParams() noexcept { return state.nonParams; }
     juce::AudioProcessorGraph& getGraph() noexcept { return *graph; }
+    PresetManager& getPresetManager() noexcept { return *presetManager; }
 
     Node::Ptr getInputNode() const { return inputNode; }
     Node::Ptr getOutputNode() const { return outputNode; }
@@ -76,6 +78,7 @@ private:
     juce::AudioBuffer<float> bypassBuffer;
     foundation::DelayLine bypassDelay { maximumBypassDelay };
 
+    std::unique_ptr<PresetManager> presetManager;
     std::unique_ptr<juce::AudioProcessorGraph> graph;
     Node::Ptr inputNode, outputNode;
     Node::Ptr preSpectrumNode, postSpectrumNode;
