@@ -7,9 +7,9 @@ int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
 
-    // Every test process gets a home of its own: whatever a test builds (a processor with its
-    // preset settings and preset folder, the standalone app) never touches the user's files.
-    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("cinderhold-test-home", {}, false);
+    // Everything the effect keeps in the user's folders (settings, known plug-ins, presets)
+    // goes to a fresh home for this run, never to the real one.
+    const auto home = juce::File::createTempFile ("cinderhold-test-home");
     home.createDirectory();
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
 
@@ -19,6 +19,7 @@ int main (int argc, char** argv)
         juce::ScopedJuceInitialiser_GUI juce;
         result = RUN_ALL_TESTS();
     }
+
     home.deleteRecursively();
     return result;
 }
