@@ -1,23 +1,31 @@
 #pragma once
 
+#include "dsp/SpectrumAnalyserTask.h"
 #include "processor/IProcessorBase.h"
 #include "processor/PluginParameterState.h"
 
 namespace brantel
 {
-/** Feeds the spectrum display; audio passes through untouched. */
+/**
+    Feeds one spectrum display (input or output of the effect); audio passes through untouched.
+    The audio thread only copies the block into the task, which does the analysis on the shared
+    background thread while the display switches it on.
+*/
 class SpectrumAnalyserProcessor : public IProcessorBase
 {
 public:
-    explicit SpectrumAnalyserProcessor (PluginParameterState& state) : params (state) {}
+    explicit SpectrumAnalyserProcessor (PluginParameterState& state);
 
     const juce::String getName() const override { return "Spectrum Analyser"; }
-    void prepareToPlay (double sampleRate, int maximumBlockSize) override { setRateAndBufferSizeDetails (sampleRate, maximumBlockSize); }
-    // Passes audio through unchanged until its processing is built.
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void reset() override;
+
+    SpectrumAnalyserTask::SpectrumAnalyserBackgroundTask& getTask() noexcept { return task; }
 
 private:
     [[maybe_unused]] PluginParameterState& params;
+    SpectrumAnalyserTask::SpectrumAnalyserBackgroundTask task;
 };
 
 } // namespace brantel

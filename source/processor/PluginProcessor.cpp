@@ -6,6 +6,7 @@
 #include "dsp/OversamplingProcessor.h"
 #include "dsp/PostProcessor.h"
 #include "dsp/SpectrumAnalyserProcessor.h"
+#include "hosting/PluginManager.h"
 
 namespace brantel
 {
@@ -24,6 +25,7 @@ juce::AudioProcessor::BusesProperties PluginProcessor::busLayout()
 PluginProcessor::PluginProcessor()
     : foundation::PluginBase<PluginState> (busLayout()),
       presetManager (std::make_unique<PresetManager> (*this)),
+      pluginManager (std::make_unique<PluginManager> (*this)),
       graph (std::make_unique<juce::AudioProcessorGraph>())
 {
     graph->enableAllBuses();
@@ -59,6 +61,7 @@ PluginProcessor::~PluginProcessor()
     outputNode = nullptr;
     inputNode = nullptr;
     graph.reset();
+    pluginManager.reset();
 }
 
 bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -93,7 +96,6 @@ void PluginProcessor::reset()
 
 void PluginProcessor::updateGraph()
 {
-    using Connection = juce::AudioProcessorGraph::Connection;
     using UpdateKind = juce::AudioProcessorGraph::UpdateKind;
 
     // Every change but the last is deferred, and the last rebuilds synchronously: the audio
@@ -101,23 +103,19 @@ void PluginProcessor::updateGraph()
     for (const auto& c : graph->getConnections())
         graph->removeConnection (c, UpdateKind::async);
 
-    if (hostedNode != nullptr)
-    {
-        auto* hosted = hostedNode->getProcessor();
-        hosted->releaseResources();
-        hosted->setRateAndBufferSizeDetails (graph->getSampleRate(), graph->getBlockSize());
-        hosted->prepareToPlay (graph->getSampleRate(), graph->getBlockSize());
-    }
+    // A hosted plug-in is prepared before it joins the graph, and the graph prepares new nodes
+    // itself; re-preparing it here could run under a block that is using it.
+    const auto hosted = getHostedNode();
 
     std::vector<std::pair<Node::Ptr, Node::Ptr>> chain {
         { inputNode, preSpectrumNode },
         { preSpectrumNode, equalizerNode },
         { equalizerNode, oversamplingNode },
     };
-    if (hostedNode != nullptr)
+    if (hosted != nullptr)
     {
-        chain.emplace_back (oversamplingNode, hostedNode);
-        chain.emplace_back (hostedNode, deEqualizerNode);
+        chain.emplace_back (oversamplingNode, hosted);
+        chain.emplace_back (hosted, deEqualizerNode);
     }
     else
     {
@@ -133,18 +131,48 @@ void PluginProcessor::updateGraph()
             graph->addConnection ({ { from->nodeID, channel }, { to->nodeID, channel } }, UpdateKind::async);
 
     for (auto* node : graph->getNodes())
-        node->getProcessor()->enableAllBuses();
+        if (node != hosted.get())
+            node->getProcessor()->enableAllBuses();
 
     // A refused connection (a mono hosted plug-in's channel 1) stays missing.
     graph->removeIllegalConnections (UpdateKind::sync);
 }
 
+PluginProcessor::Node::Ptr PluginProcessor::getHostedNode() const
+{
+    const juce::SpinLock::ScopedLockType lock (hostedNodeLock);
+    return hostedNode;
+}
+
+void PluginProcessor::setHostedNode (Node::Ptr node, int latencySamples)
+{
+    {
+        const juce::SpinLock::ScopedLockType lock (hostedNodeLock);
+        hostedNode = std::move (node);
+    }
+    setHostedLatency (latencySamples);
+}
+
+void PluginProcessor::setHostedLatency (int latencySamples)
+{
+    hostedLatency.store (juce::jmax (0, latencySamples));
+    updateLatencySamples();
+}
+
+int PluginProcessor::computeLatency() const noexcept
+{
+    return oversamplingProcessor->getLatencySamples() + hostedLatency.load();
+}
+
 void PluginProcessor::updateLatencySamples()
 {
-    auto latency = oversamplingProcessor->getLatencySamples();
-    if (auto hosted = hostedNode; hosted != nullptr)
-        latency += hosted->getProcessor()->getLatencySamples();
+    // The delays belong to the audio thread and follow at its next block.
+    setLatencySamples (computeLatency());
+}
 
+void PluginProcessor::applyLatency() noexcept
+{
+    const auto latency = computeLatency();
     dryWetProcessor->getMixer().setWetLatency (static_cast<float> (juce::jlimit (0, DryWetMixerProcessor::maximumWetLatency, latency)));
     bypassDelay.setDelay (static_cast<float> (juce::jlimit (0, maximumBypassDelay, latency)));
 
@@ -155,7 +183,7 @@ void PluginProcessor::updateLatencySamples()
 
 void PluginProcessor::processAudioBlock (juce::AudioBuffer<float>& buffer)
 {
-    updateLatencySamples();
+    applyLatency();
 
     if (state.params.focusBand().onOff->get() == false)
     {
@@ -213,7 +241,7 @@ void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
     // The hosted plug-in's own state travels in "filterState". The value itself is only ever
     // set on the message thread: a host saving from its worker thread gets the fresh text in
     // the block, and the value catches up on the message thread.
-    if (auto node = hostedNode; node != nullptr)
+    if (auto node = getHostedNode(); node != nullptr)
     {
         if (auto* instance = dynamic_cast<juce::AudioPluginInstance*> (node->getProcessor()))
         {

@@ -10,6 +10,7 @@
 namespace brantel
 {
 class DryWetMixerProcessor;
+class PluginManager;
 class OversamplingProcessor;
 
 using PluginState = foundation::PluginStateImpl<PluginParameterState, PluginNonParameterState>;
@@ -50,7 +51,7 @@ public:
     /** Rebuilds every connection of the graph from the node handles. Message thread. */
     void updateGraph();
 
-    /** Recomputes the wet-path latency and applies it to the dry path, the bypass and the host. */
+    /** Reports the wet-path latency (oversampling plus hosted plug-in) to the host. Any thread. */
     void updateLatencySamples();
 
     PluginParameterState& getParams() noexcept { return state.params; }
@@ -67,18 +68,29 @@ public:
     Node::Ptr getOversamplingNode() const { return oversamplingNode; }
     Node::Ptr getDryWetNode() const { return dryWetNode; }
     Node::Ptr getPostProcessorNode() const { return postProcessorNode; }
-    Node::Ptr getHostedNode() const { return hostedNode; }
+    /** The hosted plug-in's node, or nullptr. Any thread but the audio thread. */
+    Node::Ptr getHostedNode() const;
 
-    /** Installs or clears the hosted plug-in's node handle; the caller then calls updateGraph. */
-    void setHostedNode (Node::Ptr node) { hostedNode = std::move (node); }
+    /** Installs or clears the hosted plug-in's node and its latency; the caller then calls updateGraph. */
+    void setHostedNode (Node::Ptr node, int latencySamples);
+
+    /** A latency reported by the hosted plug-in, from whatever thread it reports on. */
+    void setHostedLatency (int latencySamples);
+
+    PluginManager& getPluginManager() noexcept { return *pluginManager; }
 
 private:
     static BusesProperties busLayout();
+    int computeLatency() const noexcept;
 
+    /** Audio thread, every block: the dry path and the bypass follow the latency, and the host hears of a change. */
+    void applyLatency() noexcept;
+
+    std::unique_ptr<PresetManager> presetManager;
+    std::unique_ptr<PluginManager> pluginManager;
     juce::AudioBuffer<float> bypassBuffer;
     foundation::DelayLine bypassDelay { maximumBypassDelay };
 
-    std::unique_ptr<PresetManager> presetManager;
     std::unique_ptr<juce::AudioProcessorGraph> graph;
     Node::Ptr inputNode, outputNode;
     Node::Ptr preSpectrumNode, postSpectrumNode;
@@ -87,6 +99,10 @@ private:
     Node::Ptr dryWetNode;
     Node::Ptr hostedNode;
     Node::Ptr postProcessorNode;
+
+    // The audio thread never touches hostedNode: it reads the hosted latency from here.
+    std::atomic<int> hostedLatency { 0 };
+    mutable juce::SpinLock hostedNodeLock;
 
     // Typed views of the nodes the audio thread talks to, so no block has to cast.
     DryWetMixerProcessor* dryWetProcessor = nullptr;

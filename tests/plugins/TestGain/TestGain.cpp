@@ -1,5 +1,5 @@
-// A plug-in "of another maker" for the hosting tests: a stereo gain with one parameter, a
-// latency set through its state, and a state that round-trips with an opaque tag.
+// A plug-in "of another maker" for the hosting tests: a stereo gain, a latency the host can
+// set as a parameter, and a state that round-trips.
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace
@@ -13,6 +13,7 @@ public:
                               .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
     {
         addParameter (gain = new juce::AudioParameterFloat (juce::ParameterID { "gain", 1 }, "Gain", 0.0f, 2.0f, 1.0f));
+        addParameter (latencyParam = new juce::AudioParameterInt (juce::ParameterID { "latency", 1 }, "Latency", 0, maxLatency, 0));
     }
 
     const juce::String getName() const override { return "Cinderhold Test Gain"; }
@@ -29,6 +30,13 @@ public:
 
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
     {
+        // Latency changes take effect at a block boundary and are reported like any plug-in would.
+        if (latencyParam->get() != latency)
+        {
+            latency = latencyParam->get();
+            setLatencySamples (latency);
+        }
+
         const auto g = gain->get();
         const auto size = delay.getNumSamples();
         for (int i = 0; i < buffer.getNumSamples(); ++i)
@@ -65,8 +73,7 @@ public:
     {
         juce::XmlElement xml ("TestGainState");
         xml.setAttribute ("gain", static_cast<double> (gain->get()));
-        xml.setAttribute ("latency", latency);
-        xml.setAttribute ("tag", tag);
+        xml.setAttribute ("latency", latencyParam->get());
         copyXmlToBinary (xml, dest);
     }
 
@@ -75,9 +82,7 @@ public:
         if (auto xml = getXmlFromBinary (data, size); xml != nullptr && xml->hasTagName ("TestGainState"))
         {
             gain->setValueNotifyingHost (gain->convertTo0to1 (static_cast<float> (xml->getDoubleAttribute ("gain", 1.0))));
-            latency = juce::jlimit (0, maxLatency, xml->getIntAttribute ("latency", 0));
-            tag = xml->getStringAttribute ("tag");
-            setLatencySamples (latency);
+            latencyParam->setValueNotifyingHost (latencyParam->convertTo0to1 (static_cast<float> (xml->getIntAttribute ("latency", 0))));
         }
     }
 
@@ -85,8 +90,8 @@ private:
     static constexpr int maxLatency = 20000;
 
     juce::AudioParameterFloat* gain = nullptr;
+    juce::AudioParameterInt* latencyParam = nullptr;
     int latency = 0;
-    juce::String tag;
     juce::AudioBuffer<float> delay;
     int writePos = 0;
 };

@@ -1,0 +1,26 @@
+#include "SpectrumAnalyserProcessor.h"
+
+namespace brantel
+{
+SpectrumAnalyserProcessor::SpectrumAnalyserProcessor (PluginParameterState& state)
+    : params (state)
+{
+}
+
+void SpectrumAnalyserProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
+{
+    setRateAndBufferSizeDetails (sampleRate, maximumBlockSize);
+    task.prepare (sampleRate, maximumBlockSize, getTotalNumInputChannels());
+}
+
+void SpectrumAnalyserProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    task.pushSamples (buffer);
+}
+
+void SpectrumAnalyserProcessor::reset()
+{
+    task.resetTask();
+}
+
+} // namespace brantel

@@ -1,0 +1,230 @@
+#include "SpectrumAnalyserTask.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace brantel::SpectrumAnalyserTask
+{
+namespace
+{
+    inline std::uint32_t bitsOf (float x) noexcept
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &x, sizeof bits);
+        return bits;
+    }
+
+    inline float floatOf (std::uint32_t bits) noexcept
+    {
+        float x;
+        std::memcpy (&x, &bits, sizeof x);
+        return x;
+    }
+
+    /** log10 of a positive finite float, within a few units in the last place for normal
+        numbers; subnormals come out below log10 of the smallest normal float, which is all a
+        level floored at -100 dB needs.
+
+        A frame takes one logarithm per bin, and the library's log10f, called once per value,
+        was a fifth of the frame's cost. This one is inline and branch-free so the loop over
+        the bins vectorises: x = 2^e * m with m in [sqrt(1/2), sqrt(2)), and
+        ln m = 2 atanh (s), s = (m - 1) / (m + 1), |s| < 0.172, summed to s^9.
+    */
+    inline float log10OfPositive (float x) noexcept
+    {
+        constexpr std::uint32_t sqrtHalfBits = 0x3f3504f3u;
+        const auto bits = bitsOf (x);
+        // Offsetting by sqrt(1/2) first makes the exponent field round to the nearest power of two.
+        const auto offset = bits - sqrtHalfBits;
+        const auto exponent = static_cast<std::int32_t> (offset) >> 23;
+        const auto mantissa = floatOf (bits - (offset & 0xff800000u));
+
+        const auto s = (mantissa - 1.0f) / (mantissa + 1.0f);
+        const auto s2 = s * s;
+        const auto lnMantissa = s * (2.0f + s2 * (2.0f / 3.0f + s2 * (2.0f / 5.0f + s2 * (2.0f / 7.0f + s2 * (2.0f / 9.0f)))));
+
+        constexpr auto log10OfTwo = 0.30102999566f;
+        constexpr auto log10OfE = 0.43429448190f;
+        return static_cast<float> (exponent) * log10OfTwo + lnMantissa * log10OfE;
+    }
+} // namespace
+
+SpectrumAnalyserBackgroundTask::SpectrumAnalyserBackgroundTask()
+    : foundation::AudioUIBackgroundTask ("Spectrum Analyser Background Task")
+{
+}
+
+SpectrumAnalyserBackgroundTask::~SpectrumAnalyserBackgroundTask()
+{
+    setShouldBeRunning (false);
+}
+
+int SpectrumAnalyserBackgroundTask::fftSizeFor (double sampleRate)
+{
+    return juce::nextPowerOfTwo (static_cast<int> (sampleRate / 6.0));
+}
+
+void SpectrumAnalyserBackgroundTask::prepareTask (double sampleRate, int, int& requestedBlockSize, int& waitMs)
+{
+    fftSize = fftSizeFor (sampleRate);
+    binCount = fftSize / 2 + 1;
+    const auto half = fftSize / 2;
+
+    fft.emplace (juce::roundToInt (std::log2 (half)));
+    halfSpectrum.assign (static_cast<size_t> (half), {});
+    twiddles.resize (static_cast<size_t> (binCount));
+    for (int k = 0; k < binCount; ++k)
+        twiddles[static_cast<size_t> (k)] = std::polar (1.0, -juce::MathConstants<double>::twoPi * k / fftSize);
+
+    // Normalised so the entries sum to fftSize: a windowed full-scale sine then keeps the
+    // height it would have without a window.
+    window.emplace (static_cast<size_t> (fftSize), juce::dsp::WindowingFunction<float>::triangular, true);
+    fftBuffer.setSize (1, fftSize);
+    fftBuffer.clear();
+
+    spreadLower.resize (static_cast<size_t> (binCount));
+    spreadUpper.resize (static_cast<size_t> (binCount));
+    candidates.resize (static_cast<size_t> (binCount));
+    for (int k = 0; k < binCount; ++k)
+    {
+        spreadLower[static_cast<size_t> (k)] = std::max (0, static_cast<int> (k / spreadStep));
+        spreadUpper[static_cast<size_t> (k)] = std::min (static_cast<int> (k * spreadStep) + 1, binCount - 1);
+    }
+
+    const std::lock_guard<std::recursive_mutex> guard (lock);
+
+    // Spaced by rate / (2 * binCount), a little under rate / fftSize; the display is drawn
+    // against this axis, so it is kept as it is.
+    frequencyAxis.resize (static_cast<size_t> (binCount));
+    for (int i = 0; i < binCount; ++i)
+        frequencyAxis[static_cast<size_t> (i)] = static_cast<float> (i * sampleRate / (2.0 * binCount));
+
+    frameLevels.assign (static_cast<size_t> (binCount), 0.0f);
+    displayLevels.assign (static_cast<size_t> (binCount), 0.0f);
+    smoothingMemory.assign (static_cast<size_t> (binCount), 0.0f);
+
+    requestedBlockSize = fftSize;
+    waitMs = frameIntervalMs;
+}
+
+void SpectrumAnalyserBackgroundTask::runTask (const juce::AudioBuffer<float>& data)
+{
+    const auto numChannels = data.getNumChannels();
+    if (numChannels == 0 || fftSize == 0)
+        return;
+    jassert (data.getNumSamples() >= fftSize);
+
+    auto* samples = fftBuffer.getWritePointer (0);
+    juce::FloatVectorOperations::copy (samples, data.getReadPointer (0), fftSize);
+    if (numChannels > 1)
+    {
+        for (int ch = 1; ch < numChannels; ++ch)
+            juce::FloatVectorOperations::add (samples, data.getReadPointer (ch), fftSize);
+        juce::FloatVectorOperations::multiply (samples, 1.0f / static_cast<float> (numChannels), fftSize);
+    }
+
+    window->multiplyWithWindowingTable (samples, static_cast<size_t> (fftSize));
+    computeFrameLevels (samples);
+    spreadAndSmooth();
+}
+
+void SpectrumAnalyserBackgroundTask::computeFrameLevels (float* windowed)
+{
+    using Complex = juce::dsp::Complex<float>;
+
+    // Interleaved real samples read as complex ones: z[m] = x[2m] + i x[2m + 1].
+    fft->perform (reinterpret_cast<const Complex*> (windowed), halfSpectrum.data(), false);
+
+    // The spectra of the even and the odd samples are (Z[k] + conj Z[half - k]) / 2 and
+    // (Z[k] - conj Z[half - k]) / 2i; X[k] = even + twiddle[k] * odd. Written out in reals:
+    // std::complex's operator* checks every product for NaN, which costs more than the rest.
+    const auto half = fftSize / 2;
+    const auto* z = halfSpectrum.data();
+    const auto* t = twiddles.data();
+    // Holds each bin's power first, then its level in dB, then its display-mapped level.
+    auto* bins = frameLevels.data();
+
+    // Z[half] is Z[0]: bins 0 and half take only the real and imaginary parts of Z[0].
+    bins[0] = juce::square (z[0].real() + z[0].imag());
+    bins[half] = juce::square (z[0].real() - z[0].imag());
+    for (int k = 1; k < half; ++k)
+    {
+        const auto zk = z[k];
+        const auto zm = z[half - k];
+        const auto evenRe = 0.5f * (zk.real() + zm.real());
+        const auto evenIm = 0.5f * (zk.imag() - zm.imag());
+        const auto oddRe = 0.5f * (zk.imag() + zm.imag());
+        const auto oddIm = 0.5f * (zm.real() - zk.real());
+        const auto re = evenRe + t[k].real() * oddRe - t[k].imag() * oddIm;
+        const auto im = evenIm + t[k].real() * oddIm + t[k].imag() * oddRe;
+        bins[k] = re * re + im * im;
+    }
+
+    // 20 log10 (|X| * 2 / binCount), taken as 10 log10 (|X|^2) plus the scale in dB so that no
+    // square root is needed. A full-scale sine's bin is about fftSize / 2 before the scale.
+    // A power of 0 comes out near -380 dB and meets the floor like any other tiny value.
+    const auto scaleDb = 20.0f * std::log10 (2.0f / static_cast<float> (binCount));
+    for (int k = 0; k < binCount; ++k)
+        bins[k] = std::max (floorDb, 10.0f * log10OfPositive (bins[k]) + scaleDb);
+
+    const auto peak = juce::FloatVectorOperations::findMaximum (frameLevels.data(), binCount);
+
+    // Stretch floor ... peak onto the display range; a quiet signal is stretched only up to
+    // 14 dB so that it is not drawn at full height.
+    if (peak == floorDb)
+    {
+        std::fill (frameLevels.begin(), frameLevels.end(), levelLow);
+        return;
+    }
+
+    const auto factor = (levelHigh - levelLow) / (std::max (levelHigh - 6.0f, peak) - floorDb);
+    for (int k = 0; k < binCount; ++k)
+        bins[k] = (bins[k] - floorDb) * factor + levelLow;
+}
+
+void SpectrumAnalyserBackgroundTask::spreadAndSmooth()
+{
+    // Raw pointers and a local count: writes through the int queue could otherwise alias the
+    // members, and the compiler would reload them on every bin.
+    const auto numBins = binCount;
+    const auto* levels = frameLevels.data();
+    const auto* lowerEnds = spreadLower.data();
+    const auto* upperEnds = spreadUpper.data();
+    auto* queue = candidates.data();
+    auto* display = displayLevels.data();
+    auto* memory = smoothingMemory.data();
+
+    // queue[head ... tail) holds bin indices in the current range, their levels falling; the
+    // first is the loudest.
+    int head = 0, tail = 0, nextBin = 0;
+
+    const std::lock_guard<std::recursive_mutex> guard (lock);
+
+    for (int k = 0; k < numBins; ++k)
+    {
+        for (const auto upper = upperEnds[k]; nextBin < upper; ++nextBin)
+        {
+            while (tail > head && levels[queue[tail - 1]] <= levels[nextBin])
+                --tail;
+            queue[tail++] = nextBin;
+        }
+
+        const auto lower = lowerEnds[k];
+        while (head < tail && queue[head] < lower)
+            ++head;
+
+        const auto loudest = levels[head < tail ? queue[head] : lower];
+        const auto smoothed = newFrameWeight * loudest + (1.0f - newFrameWeight) * memory[k];
+        display[k] = smoothed;
+        memory[k] = smoothed;
+    }
+}
+
+void SpectrumAnalyserBackgroundTask::resetTask()
+{
+    const std::lock_guard<std::recursive_mutex> guard (lock);
+    std::fill (displayLevels.begin(), displayLevels.end(), floorDb);
+    std::fill (smoothingMemory.begin(), smoothingMemory.end(), floorDb);
+}
+
+} // namespace brantel::SpectrumAnalyserTask

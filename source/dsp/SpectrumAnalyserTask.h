@@ -1,0 +1,79 @@
+#pragma once
+
+#include "foundation/AudioUIBackgroundTask.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace brantel::SpectrumAnalyserTask
+{
+/**
+    Turns the latest audio of one analyser node into a smoothed, display-ready magnitude
+    spectrum on the shared background thread.
+
+    Display levels are decibels mapped onto levelLow ... levelHigh; the spectrum display reads
+    them, with the frequency axis, while holding getLock().
+*/
+class SpectrumAnalyserBackgroundTask : public foundation::AudioUIBackgroundTask
+{
+public:
+    static constexpr float levelLow = -25.0f;
+    static constexpr float levelHigh = 20.0f;
+    static constexpr float floorDb = -100.0f;
+    static constexpr int frameIntervalMs = 10;
+    // 2^(1/256): each display bin takes the loudest frame bin within a 1/256-octave step.
+    static constexpr double spreadStep = 1.0027113;
+    static constexpr float newFrameWeight = 0.15f;
+
+    SpectrumAnalyserBackgroundTask();
+    ~SpectrumAnalyserBackgroundTask() override;
+
+    /** The power of two at or above a sixth of a second of audio. */
+    static int fftSizeFor (double sampleRate);
+
+    void prepareTask (double sampleRate, int samplesPerBlock, int& requestedBlockSize, int& waitMs) override;
+    void runTask (const juce::AudioBuffer<float>& data) override;
+    void resetTask() override;
+
+    int getFFTSize() const noexcept { return fftSize; }
+    int getBinCount() const noexcept { return binCount; }
+
+    /** Hold getLock() while reading these; prepareTask() resizes them under it. */
+    const std::vector<float>& getFrequencyAxis() const noexcept { return frequencyAxis; }
+    const std::vector<float>& getDisplayLevels() const noexcept { return displayLevels; }
+    std::recursive_mutex& getLock() const noexcept { return lock; }
+
+private:
+    void computeFrameLevels (float* windowed);
+    void spreadAndSmooth();
+
+    int fftSize = 0;
+    int binCount = 0;
+    std::optional<juce::dsp::WindowingFunction<float>> window;
+
+    // The frame's real spectrum comes from a complex transform of half its size (even samples as
+    // real parts, odd ones as imaginary parts), untangled with these twiddles. The real-only entry
+    // point of JUCE's portable FFT engine (used where neither FFTW nor a vendor library is) runs
+    // a full-size complex transform on a zero-padded copy instead: twice the work, and the copy
+    // is allocated on the heap from 32768 points on.
+    std::optional<juce::dsp::FFT> fft;
+    std::vector<juce::dsp::Complex<float>> halfSpectrum;
+    std::vector<juce::dsp::Complex<float>> twiddles;
+    juce::AudioBuffer<float> fftBuffer;
+
+    // Each display bin k takes the loudest frame level in [spreadLower[k], spreadUpper[k]); both
+    // ends only grow with k, so a running maximum over a queue of candidates does it in one pass.
+    std::vector<int> spreadLower, spreadUpper, candidates;
+
+    std::vector<float> frequencyAxis;
+    std::vector<float> frameLevels;
+    std::vector<float> displayLevels;
+    std::vector<float> smoothingMemory;
+
+    mutable std::recursive_mutex lock;
+};
+
+} // namespace brantel::SpectrumAnalyserTask

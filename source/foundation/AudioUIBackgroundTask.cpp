@@ -1,0 +1,149 @@
+#include "AudioUIBackgroundTask.h"
+
+#include <mutex>
+
+namespace brantel::foundation
+{
+namespace
+{
+    // Every task of the process (both analysers of every plug-in instance) shares one thread;
+    // it lives as long as some task holds it and is made again by the next task after that.
+    std::shared_ptr<juce::TimeSliceThread> acquireSharedThread()
+    {
+        static std::mutex creationMutex;
+        static std::weak_ptr<juce::TimeSliceThread> shared;
+
+        const std::lock_guard<std::mutex> lock (creationMutex);
+
+        if (auto existing = shared.lock())
+            return existing;
+
+        auto created = std::make_shared<juce::TimeSliceThread> (AudioUIBackgroundTask::threadName);
+        created->startThread();
+        shared = created;
+        return created;
+    }
+} // namespace
+
+AudioUIBackgroundTask::AudioUIBackgroundTask (const juce::String& taskName)
+    : name (taskName),
+      thread (acquireSharedThread())
+{
+}
+
+AudioUIBackgroundTask::~AudioUIBackgroundTask()
+{
+    // Too late for a derived task (its members are gone), but keeps the thread from calling a
+    // dead client if the derived destructor forgot to stop.
+    jassert (! thread->contains (this));
+    thread->removeTimeSliceClient (this);
+}
+
+void AudioUIBackgroundTask::prepare (double sampleRate, int samplesPerBlock, int numChannels)
+{
+    thread->removeTimeSliceClient (this);
+
+    int requested = 0;
+    int wait = 10;
+    prepareTask (sampleRate, samplesPerBlock, requested, wait);
+    jassert (requested > 0 && wait >= 0);
+
+    requestedBlockSize = requested;
+    waitMs = wait;
+
+    // Twice the larger span: the audio thread can write a whole block while the reader copies
+    // the latest requestedBlockSize samples without reaching them.
+    ringSize = 2 * std::max (requestedBlockSize, samplesPerBlock);
+    rings.clear();
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        rings.emplace_back (new std::atomic<float>[static_cast<size_t> (ringSize)]);
+        for (int i = 0; i < ringSize; ++i)
+            rings.back()[static_cast<size_t> (i)].store (0.0f, std::memory_order_relaxed);
+    }
+    samplesWritten.store (0);
+
+    latest.setSize (numChannels, requestedBlockSize);
+    latest.clear();
+
+    isPrepared = true;
+    if (shouldBeRunning.load())
+        thread->addTimeSliceClient (this);
+}
+
+void AudioUIBackgroundTask::pushSamples (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    if (ringSize == 0)
+        return;
+
+    const auto numChannels = std::min (buffer.getNumChannels(), static_cast<int> (rings.size()));
+    const auto start = samplesWritten.load (std::memory_order_relaxed);
+
+    // Only the newest ringSize samples of an oversized block can survive in the ring anyway.
+    const auto total = buffer.getNumSamples();
+    const auto skip = std::max (0, total - ringSize);
+    const auto count = total - skip;
+    const auto firstIndex = static_cast<int> ((start + static_cast<std::uint64_t> (skip)) % static_cast<std::uint64_t> (ringSize));
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        const auto* source = buffer.getReadPointer (ch, skip);
+        auto* ring = rings[static_cast<size_t> (ch)].get();
+        auto index = firstIndex;
+
+        for (int i = 0; i < count; ++i)
+        {
+            ring[index].store (source[i], std::memory_order_relaxed);
+            if (++index == ringSize)
+                index = 0;
+        }
+    }
+
+    samplesWritten.store (start + static_cast<std::uint64_t> (total), std::memory_order_release);
+}
+
+void AudioUIBackgroundTask::setShouldBeRunning (bool shouldRun)
+{
+    shouldBeRunning.store (shouldRun);
+
+    if (! shouldRun)
+        thread->removeTimeSliceClient (this);
+    else if (isPrepared)
+        thread->addTimeSliceClient (this);
+}
+
+bool AudioUIBackgroundTask::isBackgroundTaskRunning() const
+{
+    return thread->contains (this);
+}
+
+void AudioUIBackgroundTask::collectLatestSamples() noexcept
+{
+    const auto end = samplesWritten.load (std::memory_order_acquire);
+    const auto size = static_cast<std::uint64_t> (ringSize);
+    // Before the first requestedBlockSize samples arrive, the zeroed ring supplies the rest.
+    const auto firstIndex = static_cast<int> ((end + size - static_cast<std::uint64_t> (requestedBlockSize)) % size);
+
+    for (int ch = 0; ch < latest.getNumChannels(); ++ch)
+    {
+        const auto* ring = rings[static_cast<size_t> (ch)].get();
+        auto* dest = latest.getWritePointer (ch);
+        auto index = firstIndex;
+
+        for (int i = 0; i < requestedBlockSize; ++i)
+        {
+            dest[i] = ring[index].load (std::memory_order_relaxed);
+            if (++index == ringSize)
+                index = 0;
+        }
+    }
+}
+
+int AudioUIBackgroundTask::useTimeSlice()
+{
+    collectLatestSamples();
+    runTask (latest);
+    return waitMs;
+}
+
+} // namespace brantel::foundation

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace brantel::foundation
+{
+/**
+    Hands the most recent audio of a node to work that must not run on the audio thread
+    (analysis for the editor).
+
+    The audio thread copies every block into per-channel rings and publishes the new write
+    position; it takes no lock and allocates nothing. While the task is switched on, a time-slice
+    thread shared by every task of the process calls runTask() about every waitMs with the latest
+    requestedBlockSize samples of each channel.
+
+    Threads: prepare(), setShouldBeRunning() and destruction on the message thread (never while
+    the audio thread is inside pushSamples()); pushSamples() on the audio thread; prepareTask()
+    and runTask() never run at the same time.
+
+    A derived class must call setShouldBeRunning (false) in its own destructor, so that no
+    runTask() is in flight while its members are destroyed.
+*/
+class AudioUIBackgroundTask : private juce::TimeSliceClient
+{
+public:
+    static constexpr const char* threadName = "Audio UI Background Thread";
+
+    explicit AudioUIBackgroundTask (const juce::String& taskName);
+    ~AudioUIBackgroundTask() override;
+
+    /** Leaves the background thread, sizes everything for the new format, and rejoins it if the
+        task is meant to run. */
+    void prepare (double sampleRate, int samplesPerBlock, int numChannels);
+
+    /** Audio thread: copies the block into the rings (extra channels are ignored). */
+    void pushSamples (const juce::AudioBuffer<float>& buffer) noexcept;
+
+    /** Starts or stops the periodic runTask() calls; the rings keep filling either way. */
+    void setShouldBeRunning (bool shouldRun);
+    bool getShouldBeRunning() const noexcept { return shouldBeRunning.load(); }
+
+    /** True while the task is registered with the background thread. */
+    bool isBackgroundTaskRunning() const;
+
+    const juce::String& getTaskName() const noexcept { return name; }
+
+    /** The thread shared by every task alive in the process. */
+    juce::TimeSliceThread& getBackgroundThread() const noexcept { return *thread; }
+
+    virtual void resetTask() {}
+
+protected:
+    /** Message thread, off the background thread. Sets how many of the latest samples each run
+        sees and how long the thread waits between runs. */
+    virtual void prepareTask (double sampleRate, int samplesPerBlock, int& requestedBlockSize, int& waitMs) = 0;
+
+    /** Background thread: the latest requestedBlockSize samples of every channel, oldest first. */
+    virtual void runTask (const juce::AudioBuffer<float>& data) = 0;
+
+private:
+    int useTimeSlice() override;
+    void collectLatestSamples() noexcept;
+
+    // Relaxed atomics make the audio thread's writes and the reader's copy race-free without a
+    // lock; on the targets we build for they compile to plain loads and stores. If the reader is
+    // lapped mid-copy a frame mixes two moments of audio, which a display tolerates.
+    using Ring = std::unique_ptr<std::atomic<float>[]>;
+    static_assert (std::atomic<float>::is_always_lock_free);
+
+    const juce::String name;
+    std::shared_ptr<juce::TimeSliceThread> thread;
+
+    std::vector<Ring> rings;
+    int ringSize = 0;
+    std::atomic<std::uint64_t> samplesWritten { 0 };
+
+    juce::AudioBuffer<float> latest;
+    int requestedBlockSize = 0;
+    int waitMs = 10;
+
+    bool isPrepared = false;
+    std::atomic<bool> shouldBeRunning { false };
+
+    JUCE_DECLARE_NON_COPYABLE (AudioUIBackgroundTask)
+};
+
+} // namespace brantel::foundation

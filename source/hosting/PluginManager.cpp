@@ -1,0 +1,312 @@
+#include "PluginManager.h"
+
+#include "PluginFormats.h"
+#include "processor/PluginProcessor.h"
+
+namespace brantel
+{
+namespace
+{
+    constexpr auto pluginListKey = "pluginList";
+    constexpr int retireCheckIntervalMs = 100;
+
+    juce::PropertiesFile::Options settingsOptions()
+    {
+        juce::PropertiesFile::Options options;
+        options.applicationName = "Cinderhold";
+        options.filenameSuffix = ".props";
+        options.osxLibrarySubFolder = "Application Support";
+       #if JUCE_LINUX || JUCE_BSD
+        // Beside the effect's other files in the user application-data folder (~/.config).
+        options.folderName = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                                 .getChildFile ("Brantel/Cinderhold")
+                                 .getFullPathName();
+       #else
+        options.folderName = "Brantel/Cinderhold";
+       #endif
+        return options;
+    }
+
+    bool canShowWindows()
+    {
+        return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+    }
+} // namespace
+
+/** One alert at a time: replacing or destroying it dismisses the one showing. */
+class PluginManager::LoadFailedAlert
+{
+public:
+    explicit LoadFailedAlert (const juce::String& message)
+        : window (std::make_unique<juce::AlertWindow> (loadFailedTitle, message, juce::MessageBoxIconType::WarningIcon))
+    {
+        window->addButton (TRANS ("OK"), 0, juce::KeyPress (juce::KeyPress::returnKey));
+        window->enterModalState (true, juce::ModalCallbackFunction::create ([w = juce::Component::SafePointer<juce::AlertWindow> (window.get())] (int)
+                                                                             {
+                                                                                 if (w != nullptr)
+                                                                                     w->setVisible (false);
+                                                                             }),
+                                 false);
+    }
+
+    ~LoadFailedAlert()
+    {
+        if (window != nullptr && window->isCurrentlyModal())
+            window->exitModalState (0);
+    }
+
+private:
+    std::unique_ptr<juce::AlertWindow> window;
+};
+
+PluginManager::PluginManager (PluginProcessor& owner)
+    : processor (owner)
+{
+    appProperties.setStorageParameters (settingsOptions());
+    hosting::addPluginFormats (formatManager);
+    restoreKnownList();
+
+    connections += processor.getNonParams().fileOrIdentifier.changeBroadcaster.connect (
+        [weak = juce::WeakReference<PluginManager> (this)] (const juce::String&)
+        {
+            juce::MessageManager::callAsync ([weak]
+                                             {
+                                                 if (auto* self = weak.get())
+                                                     self->updateHostedPlugin();
+                                             });
+        });
+
+    const juce::MessageManagerLock lock;
+    knownPluginList.addChangeListener (this);
+}
+
+PluginManager::~PluginManager()
+{
+    stopTimer();
+    knownPluginList.removeChangeListener (this);
+    connections.clear();
+    messageBox.reset();
+
+    for (auto& node : retiredNodes)
+        node->getProcessor()->releaseResources();
+    retiredNodes.clear();
+
+    masterReference.clear();
+}
+
+juce::File PluginManager::getSettingsFile()
+{
+    return settingsOptions().getDefaultFile();
+}
+
+void PluginManager::restoreKnownList()
+{
+    auto* settings = appProperties.getUserSettings();
+    if (settings == nullptr)
+        return;
+
+    const auto xml = juce::parseXML (settings->getValue (pluginListKey));
+    if (xml == nullptr)
+        return;
+
+    knownPluginList.clear();
+    knownPluginList.clearBlacklistedFiles();
+
+    if (! xml->getTagName().equalsIgnoreCase ("KNOWNPLUGINS"))
+        return;
+
+    std::vector<juce::PluginDescription> types;
+    for (auto* child : xml->getChildIterator())
+    {
+        if (child->getTagName().equalsIgnoreCase ("BLACKLISTED"))
+        {
+            knownPluginList.addToBlacklist (child->getStringAttribute ("id"));
+            continue;
+        }
+
+        juce::PluginDescription description;
+        if (description.loadFromXml (*child))
+            types.push_back (std::move (description));
+    }
+
+    // The list puts each added type first, so adding from the back keeps the stored order
+    // instead of reversing it at every start.
+    for (auto it = types.rbegin(); it != types.rend(); ++it)
+        knownPluginList.addType (*it);
+}
+
+void PluginManager::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source != &knownPluginList)
+        return;
+
+    if (auto* settings = appProperties.getUserSettings())
+    {
+        if (const auto xml = knownPluginList.createXml())
+            settings->setValue (pluginListKey, xml.get());
+        settings->saveIfNeeded();
+    }
+}
+
+void PluginManager::updateHostedPlugin()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto identifier = processor.getNonParams().fileOrIdentifier.get();
+
+    if (identifier.isNotEmpty())
+    {
+        if (const auto description = knownPluginList.getTypeForFile (identifier))
+        {
+            juce::MemoryBlock state;
+            state.fromBase64Encoding (processor.getNonParams().filterState.get());
+            setNewPlugin (*description, state);
+        }
+    }
+    else if (auto node = processor.getHostedNode(); node != nullptr)
+    {
+        hostedInstance = nullptr;
+        processor.setHostedNode (nullptr, 0);
+        // Deferred: updateGraph's final rebuild swaps in the rewired chain in one step.
+        processor.getGraph().removeNode (node->nodeID, juce::AudioProcessorGraph::UpdateKind::async);
+        processor.updateGraph();
+        retire (std::move (node));
+        notifyListeners();
+    }
+
+    processor.getParams().bumpStateVersion();
+}
+
+void PluginManager::setNewPlugin (const juce::PluginDescription& description, const juce::MemoryBlock& state)
+{
+    // Before the first prepareToPlay (a restored standalone session), plug-ins are created at
+    // a common default; the graph prepares them at the real settings when audio starts.
+    const auto sampleRate = processor.getSampleRate() > 0.0 ? processor.getSampleRate() : 44100.0;
+    const auto blockSize = processor.getBlockSize() > 0 ? processor.getBlockSize() : 512;
+
+    auto callback = [weak = juce::WeakReference<PluginManager> (this), state] (std::unique_ptr<juce::AudioPluginInstance> instance, const juce::String& error)
+    {
+        if (auto* self = weak.get())
+            self->pluginCreated (std::move (instance), error, state);
+    };
+
+    for (auto* format : formatManager.getFormats())
+    {
+        if (format->getName() == description.pluginFormatName && format->fileMightContainThisPluginType (description.fileOrIdentifier))
+        {
+            format->createPluginInstanceAsync (description, sampleRate, blockSize, std::move (callback));
+            return;
+        }
+    }
+
+    juce::MessageManager::callAsync ([callback] { callback (nullptr, noFormatError); });
+}
+
+void PluginManager::pluginCreated (std::unique_ptr<juce::AudioPluginInstance> instance, const juce::String& error, const juce::MemoryBlock& state)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (error.isNotEmpty())
+    {
+        showLoadFailed (error);
+        return;
+    }
+
+    if (instance != nullptr)
+    {
+        if (! state.isEmpty())
+            instance->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+
+        instance->addListener (this);
+
+        // Everything that changes the instance happens before it joins the graph: the audio
+        // thread only ever meets it fully set up.
+        instance->enableAllBuses();
+        const auto sampleRate = processor.getSampleRate() > 0.0 ? processor.getSampleRate() : 44100.0;
+        const auto blockSize = processor.getBlockSize() > 0 ? processor.getBlockSize() : 512;
+        instance->setRateAndBufferSizeDetails (sampleRate, blockSize);
+        instance->prepareToPlay (sampleRate, blockSize);
+
+        auto* raw = instance.get();
+        auto& graph = processor.getGraph();
+        auto old = processor.getHostedNode();
+
+        auto node = graph.addNode (std::move (instance), {}, juce::AudioProcessorGraph::UpdateKind::async);
+        if (node == nullptr)
+            return;
+
+        hostedInstance = raw;
+        processor.setHostedNode (node, raw->getLatencySamples());
+        if (old != nullptr)
+            graph.removeNode (old->nodeID, juce::AudioProcessorGraph::UpdateKind::async);
+        processor.updateGraph();
+
+        if (old != nullptr)
+            retire (std::move (old));
+    }
+
+    notifyListeners();
+}
+
+void PluginManager::notifyListeners()
+{
+    auto node = processor.getHostedNode();
+    auto* instance = node != nullptr ? dynamic_cast<juce::AudioPluginInstance*> (node->getProcessor()) : nullptr;
+    listeners.call ([instance] (Listener& l) { l.hostedPluginChanged (instance); });
+}
+
+void PluginManager::showLoadFailed (const juce::String& error)
+{
+    lastLoadError = error;
+    messageBox.reset();
+
+    // A process without a display (a headless render, a test) has nowhere to show it.
+    if (canShowWindows())
+        messageBox = std::make_unique<LoadFailedAlert> (error);
+}
+
+void PluginManager::retire (juce::AudioProcessorGraph::Node::Ptr node)
+{
+    retiredNodes.push_back (std::move (node));
+    if (! isTimerRunning())
+        startTimer (retireCheckIntervalMs);
+}
+
+void PluginManager::timerCallback()
+{
+    // Once only this list holds a node, no render sequence can reach its processor any more.
+    for (auto it = retiredNodes.begin(); it != retiredNodes.end();)
+    {
+        if ((*it)->getReferenceCount() == 1)
+        {
+            (*it)->getProcessor()->releaseResources();
+            it = retiredNodes.erase (it);
+        }
+        else
+        {
+            ++it;
+        }
+    }
+
+    if (retiredNodes.empty())
+        stopTimer();
+}
+
+void PluginManager::audioProcessorParameterChanged (juce::AudioProcessor* source, int, float)
+{
+    if (source == nullptr || source != hostedInstance.load())
+        return;
+
+    processor.getParams().bumpStateVersion();
+}
+
+void PluginManager::audioProcessorChanged (juce::AudioProcessor* source, const ChangeDetails& details)
+{
+    if (source == nullptr || source != hostedInstance.load())
+        return;
+
+    if (details.latencyChanged)
+        processor.setHostedLatency (source->getLatencySamples());
+
+    processor.getParams().bumpStateVersion();
+}
+
+} // namespace brantel

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "foundation/Signal.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_data_structures/juce_data_structures.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace brantel
+{
+class PluginProcessor;
+
+/**
+    Hosts one plug-in of another maker inside the processor's graph.
+
+    The non-parameter value "file_or_identifier" names the plug-in and "filterState" holds its
+    state; every change of the first posts a load, replace or unload to the message thread.
+    The instance is prepared before it joins the graph, and a replaced or removed instance is
+    released only after the audio thread can no longer reach it.
+*/
+class PluginManager : public juce::ChangeListener,
+                      public juce::AudioProcessorListener,
+                      private juce::Timer
+{
+public:
+    struct Listener
+    {
+        virtual ~Listener() = default;
+        /** The newly hosted instance, or nullptr when nothing is hosted. Message thread. */
+        virtual void hostedPluginChanged (juce::AudioPluginInstance* instance) = 0;
+    };
+
+    static constexpr auto loadFailedTitle = "Plugin Load Failed";
+    static constexpr auto noFormatError = "No compatible plug-in format exists for this plug-in";
+
+    explicit PluginManager (PluginProcessor& processor);
+    ~PluginManager() override;
+
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+    void audioProcessorParameterChanged (juce::AudioProcessor* source, int parameterIndex, float newValue) override;
+    void audioProcessorChanged (juce::AudioProcessor* source, const ChangeDetails& details) override;
+
+    juce::AudioPluginFormatManager& getFormatManager() noexcept { return formatManager; }
+    juce::KnownPluginList& getKnownPluginList() noexcept { return knownPluginList; }
+
+    void addListener (Listener* l) { listeners.add (l); }
+    void removeListener (Listener* l) { listeners.remove (l); }
+
+    /** The settings file that keeps the known list. */
+    juce::File getSettingsFile();
+
+    /** The text of the last failed load, for whoever cannot see the alert. */
+    const juce::String& getLastLoadError() const noexcept { return lastLoadError; }
+
+private:
+    class LoadFailedAlert;
+
+    void updateHostedPlugin();
+    void setNewPlugin (const juce::PluginDescription& description, const juce::MemoryBlock& state);
+    void pluginCreated (std::unique_ptr<juce::AudioPluginInstance> instance, const juce::String& error, const juce::MemoryBlock& state);
+    void showLoadFailed (const juce::String& error);
+    void retire (juce::AudioProcessorGraph::Node::Ptr node);
+    void timerCallback() override;
+    void restoreKnownList();
+    void notifyListeners();
+
+    juce::ApplicationProperties appProperties;
+    juce::AudioPluginFormatManager formatManager;
+    juce::KnownPluginList knownPluginList;
+    PluginProcessor& processor;
+    std::unique_ptr<LoadFailedAlert> messageBox;
+    juce::ListenerList<Listener> listeners;
+    juce::String lastLoadError;
+
+    // Which instance is hosted, for callbacks that arrive on any thread.
+    std::atomic<juce::AudioProcessor*> hostedInstance { nullptr };
+
+    // Nodes taken out of the graph, kept until the audio thread's render sequence lets go.
+    std::vector<juce::AudioProcessorGraph::Node::Ptr> retiredNodes;
+
+    foundation::ScopedConnectionList connections;
+    juce::WeakReference<PluginManager>::Master masterReference;
+    friend class juce::WeakReference<PluginManager>;
+
+    JUCE_DECLARE_NON_COPYABLE (PluginManager)
+};
+
+} // namespace brantel

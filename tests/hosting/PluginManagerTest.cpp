@@ -1,0 +1,365 @@
+#include "TestUtils.h"
+#include "hosting/PluginManager.h"
+#include "processor/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace brantel
+{
+namespace
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 256;
+
+    /** The hosted test plug-in's gain and latency parameters, set as a host's automation would. */
+    void setHostedParams (PluginProcessor& processor, float gain, int latency)
+    {
+        const auto& params = processor.getHostedNode()->getProcessor()->getParameters();
+        params[0]->setValueNotifyingHost (gain / 2.0f);
+        params[1]->setValueNotifyingHost (static_cast<float> (latency) / 20000.0f);
+    }
+
+    float hostedGain (PluginProcessor& processor)
+    {
+        return 2.0f * processor.getHostedNode()->getProcessor()->getParameters()[0]->getValue();
+    }
+
+    /** Finds the test plug-in through the manager's own formats, as a scan would. */
+    juce::PluginDescription findTestGain (PluginManager& manager, const juce::String& formatName)
+    {
+        for (auto* format : manager.getFormatManager().getFormats())
+        {
+            if (format->getName() != formatName)
+                continue;
+
+            juce::String identifier = CINDERHOLD_TEST_PLUGIN_TESTGAIN_VST3;
+            if (formatName == "LV2")
+            {
+                const juce::File bundle (CINDERHOLD_TEST_PLUGIN_TESTGAIN_LV2);
+                format->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false);
+                identifier = "https://cinderhold.example/tests/testgain";
+            }
+
+            juce::OwnedArray<juce::PluginDescription> types;
+            format->findAllTypesForFile (types, identifier);
+            if (! types.isEmpty())
+                return *types[0];
+        }
+        return {};
+    }
+
+    struct HostingFixture : ::testing::Test
+    {
+        void SetUp() override
+        {
+            processor = std::make_unique<PluginProcessor>();
+            processor->prepareToPlay (sampleRate, blockSize);
+            auto& manager = processor->getPluginManager();
+            vst3 = findTestGain (manager, "VST3");
+            lv2 = findTestGain (manager, "LV2");
+            ASSERT_TRUE (vst3.fileOrIdentifier.isNotEmpty());
+            ASSERT_TRUE (lv2.fileOrIdentifier.isNotEmpty());
+            manager.getKnownPluginList().addType (vst3);
+            manager.getKnownPluginList().addType (lv2);
+        }
+
+        void host (const juce::PluginDescription& description, const juce::String& state = {})
+        {
+            processor->getNonParams().filterState.set (state);
+            processor->getNonParams().fileOrIdentifier.set (description.fileOrIdentifier);
+        }
+
+        bool waitForHosted (const juce::String& name)
+        {
+            return test::pumpUntil ([&]
+                                    {
+                                        auto node = processor->getHostedNode();
+                                        return node != nullptr && node->getProcessor()->getName() == name;
+                                    },
+                                    5000);
+        }
+
+        int oversamplingLatency() { return processor->getOversamplingNode()->getProcessor()->getLatencySamples(); }
+
+        std::unique_ptr<PluginProcessor> processor;
+        juce::PluginDescription vst3, lv2;
+    };
+
+    /** Largest |out[n] - gain * in[n - delay]| from `from` on. */
+    float maxDelayedError (const juce::AudioBuffer<float>& in, const juce::AudioBuffer<float>& out, int delay, int from, float gain = 1.0f)
+    {
+        float worst = 0.0f;
+        for (int ch = 0; ch < out.getNumChannels(); ++ch)
+            for (int n = juce::jmax (from, delay); n < out.getNumSamples(); ++n)
+                worst = juce::jmax (worst, std::abs (out.getSample (ch, n) - gain * in.getSample (ch, n - delay)));
+        return worst;
+    }
+} // namespace
+
+TEST_F (HostingFixture, HostsBetweenOversamplingAndDeEqualiserWithItsStateAndLatency)
+{
+    host (vst3);
+    ASSERT_TRUE (waitForHosted ("Cinderhold Test Gain"));
+    test::pumpMessages (100); // the JUCE-built plug-in settles on the message thread
+    auto hosted = processor->getHostedNode();
+    setHostedParams (*processor, 0.5f, 100);
+
+    // Its output feeds the de-equaliser, so a focus boost is undone after it.
+    std::set<std::pair<juce::uint32, juce::uint32>> edges;
+    for (const auto& c : processor->getGraph().getConnections())
+        edges.insert ({ c.source.nodeID.uid, c.destination.nodeID.uid });
+    EXPECT_TRUE (edges.count ({ processor->getOversamplingNode()->nodeID.uid, hosted->nodeID.uid }));
+    EXPECT_TRUE (edges.count ({ hosted->nodeID.uid, processor->getDeEqualizerNode()->nodeID.uid }));
+    EXPECT_FALSE (edges.count ({ processor->getOversamplingNode()->nodeID.uid, processor->getDeEqualizerNode()->nodeID.uid }));
+    EXPECT_EQ (processor->getGraph().getConnections().size(), 18u);
+
+    const auto input = test::makeSine (2, 24000, sampleRate, 1000.0, 0.5f);
+    const auto total = 100 + oversamplingLatency();
+
+    // The plug-in takes on its new latency in a block and reports it; ours follows.
+    test::processInBlocks (*processor, input, blockSize);
+    ASSERT_TRUE (test::pumpUntil ([&] { return processor->getLatencySamples() == total; }, 2000));
+
+    // Fully wet: the hosted gain of 0.5, aligned with the reported latency.
+    test::setParam (*processor->getParams().dryWet, 1.0f);
+    auto output = test::processInBlocks (*processor, input, blockSize);
+    EXPECT_LT (maxDelayedError (input, output, total, 12000, 0.5f), 2.0e-3f);
+
+    // Fully dry: the dry path waits for the hosted plug-in too.
+    test::setParam (*processor->getParams().dryWet, 0.0f);
+    test::processInBlocks (*processor, input, blockSize);
+    output = test::processInBlocks (*processor, input, blockSize);
+    EXPECT_LT (maxDelayedError (input, output, total, 6000), 1.0e-6f);
+
+    // Bypassed: the latency-matched delay includes the hosted plug-in's latency.
+    test::setParam (*processor->getParams().focusBand().onOff, 0.0f);
+    output = test::processInBlocks (*processor, input, blockSize);
+    EXPECT_EQ (maxDelayedError (input, output, total, total), 0.0f);
+}
+
+TEST_F (HostingFixture, ReplacingKeepsTheOldPluginUntilTheNewOneIsReadyThenClearing)
+{
+    host (vst3);
+    ASSERT_TRUE (waitForHosted ("Cinderhold Test Gain"));
+    auto first = processor->getHostedNode();
+
+    processor->getNonParams().fileOrIdentifier.set (lv2.fileOrIdentifier);
+    EXPECT_EQ (processor->getHostedNode(), first); // nothing changes until the new one is ready
+
+    ASSERT_TRUE (test::pumpUntil ([&] { return processor->getHostedNode() != first; }, 5000));
+    EXPECT_EQ (dynamic_cast<juce::AudioPluginInstance*> (processor->getHostedNode()->getProcessor())->getPluginDescription().pluginFormatName, "LV2");
+    EXPECT_EQ (processor->getGraph().getNumNodes(), 10);
+
+    const auto before = processor->getParams().stateVersionNum->get();
+    processor->getNonParams().fileOrIdentifier.set ({});
+    ASSERT_TRUE (test::pumpUntil ([&] { return processor->getHostedNode() == nullptr; }, 5000));
+    EXPECT_EQ (processor->getGraph().getNumNodes(), 9);
+    EXPECT_EQ (processor->getGraph().getConnections().size(), 16u);
+    EXPECT_FLOAT_EQ (processor->getParams().stateVersionNum->get(), before + 1.0f);
+}
+
+TEST_F (HostingFixture, UnknownIdentifierLoadsNothingAndAdvancesTheCounter)
+{
+    auto& counter = *processor->getParams().stateVersionNum;
+    test::setParam (counter, 99.0f);
+
+    processor->getNonParams().fileOrIdentifier.set ("/nowhere/NotThere.vst3");
+    EXPECT_TRUE (test::pumpUntil ([&] { return counter.get() == 100.0f; }, 1000));
+    EXPECT_EQ (processor->getHostedNode(), nullptr);
+
+    processor->getNonParams().fileOrIdentifier.set ("/nowhere/StillNotThere.vst3");
+    EXPECT_TRUE (test::pumpUntil ([&] { return counter.get() == 1.0f; }, 1000)); // 100 wraps to 1
+}
+
+TEST_F (HostingFixture, OnlyTheHostedInstanceMovesTheCounter)
+{
+    host (vst3);
+    ASSERT_TRUE (waitForHosted ("Cinderhold Test Gain"));
+    test::pumpMessages (50);
+    auto& counter = *processor->getParams().stateVersionNum;
+    auto& manager = processor->getPluginManager();
+
+    PluginProcessor stranger;
+    const auto before = counter.get();
+    manager.audioProcessorParameterChanged (&stranger, 0, 0.5f);
+    manager.audioProcessorChanged (&stranger, juce::AudioProcessorListener::ChangeDetails().withLatencyChanged (true));
+    EXPECT_EQ (counter.get(), before);
+
+    // A parameter of the hosted plug-in itself does move it.
+    auto* hosted = processor->getHostedNode()->getProcessor();
+    hosted->getParameters()[0]->setValueNotifyingHost (0.25f);
+    EXPECT_TRUE (test::pumpUntil ([&] { return counter.get() != before; }, 1000));
+}
+
+TEST_F (HostingFixture, SavedStateRestoresTheHostedPluginWithItsState)
+{
+    host (vst3);
+    ASSERT_TRUE (waitForHosted ("Cinderhold Test Gain"));
+    test::pumpMessages (50);
+    setHostedParams (*processor, 0.75f, 10);
+
+    juce::MemoryBlock block;
+    processor->getStateInformation (block);
+    test::pumpMessages (50); // lets the known list reach its file
+
+    PluginProcessor restored; // reads the same known list from the settings file
+    restored.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+    ASSERT_TRUE (test::pumpUntil ([&] { return restored.getHostedNode() != nullptr; }, 5000));
+    test::pumpMessages (50);
+    EXPECT_NEAR (hostedGain (restored), 0.75f, 1.0e-4f);
+    EXPECT_EQ (restored.getNonParams().filterState.get(), processor->getNonParams().filterState.get());
+}
+
+TEST_F (HostingFixture, FailedLoadKeepsWhatIsHostedAndTellsNoListener)
+{
+    host (vst3);
+    ASSERT_TRUE (waitForHosted ("Cinderhold Test Gain"));
+    auto hosted = processor->getHostedNode();
+
+    struct Counter : PluginManager::Listener
+    {
+        int calls = 0;
+        void hostedPluginChanged (juce::AudioPluginInstance*) override { ++calls; }
+    } listener;
+    auto& manager = processor->getPluginManager();
+    manager.addListener (&listener);
+
+    auto broken = vst3;
+    broken.fileOrIdentifier = "/nowhere/Broken.vst3";
+    manager.getKnownPluginList().addType (broken);
+    processor->getNonParams().fileOrIdentifier.set (broken.fileOrIdentifier);
+
+    EXPECT_TRUE (test::pumpUntil ([&] { return manager.getLastLoadError().isNotEmpty(); }, 5000));
+    EXPECT_EQ (processor->getHostedNode(), hosted);
+    EXPECT_EQ (listener.calls, 0);
+
+    auto other = vst3;
+    other.pluginFormatName = "NoSuchFormat";
+    other.fileOrIdentifier = "/nowhere/Other.vst3";
+    manager.getKnownPluginList().addType (other);
+    processor->getNonParams().fileOrIdentifier.set (other.fileOrIdentifier);
+    EXPECT_TRUE (test::pumpUntil ([&] { return manager.getLastLoadError() == PluginManager::noFormatError; }, 5000));
+    EXPECT_EQ (processor->getHostedNode(), hosted);
+    manager.removeListener (&listener);
+}
+
+TEST_F (HostingFixture, AudioKeepsFlowingWhilePluginsComeAndGo)
+{
+    test::setParam (*processor->getParams().dryWet, 1.0f);
+    std::atomic<bool> running { true };
+    std::atomic<int> silentBlocks { 0 }, blocks { 0 };
+
+    // The host's audio thread: noise in, and every block after the first second must carry
+    // sound; a half-wired graph would drop the wet path to silence.
+    std::thread audio ([&]
+                       {
+                           auto buffer = test::makeNoise (2, blockSize);
+                           juce::MidiBuffer midi;
+                           while (running)
+                           {
+                               auto block = test::makeNoise (2, blockSize, 0.5f, blocks.load() + 1);
+                               processor->processBlock (block, midi);
+                               if (blocks.fetch_add (1) > static_cast<int> (sampleRate / blockSize) && block.getRMSLevel (0, 0, blockSize) < 0.01f)
+                                   ++silentBlocks;
+                               std::this_thread::sleep_for (std::chrono::microseconds (500));
+                           }
+                       });
+
+    test::pumpMessages (1200);
+    for (int round = 0; round < 3; ++round)
+    {
+        host (vst3);
+        ASSERT_TRUE (test::pumpUntil ([&] { return processor->getHostedNode() != nullptr; }, 5000));
+        test::pumpMessages (150);
+        setHostedParams (*processor, 1.0f, 64 * round);
+        test::pumpMessages (150);
+        processor->getNonParams().fileOrIdentifier.set (lv2.fileOrIdentifier);
+        test::pumpMessages (300);
+        processor->getNonParams().fileOrIdentifier.set ({});
+        test::pumpMessages (300);
+    }
+    test::pumpMessages (800); // retired plug-ins are released once the audio thread is done with them
+
+    running = false;
+    audio.join();
+    EXPECT_GT (blocks.load(), 100);
+    EXPECT_EQ (silentBlocks.load(), 0);
+}
+
+TEST (KnownPluginList, RoundTripsThroughItsFileInOrder)
+{
+    const auto settingsFile = [&]
+    {
+        PluginProcessor processor;
+        return processor.getPluginManager().getSettingsFile();
+    }();
+    settingsFile.deleteFile();
+
+    juce::PluginDescription a, b;
+    a.name = "Alpha";
+    a.pluginFormatName = "VST3";
+    a.fileOrIdentifier = "/plugins/Alpha.vst3";
+    a.uniqueId = -12345;
+    b = a;
+    b.name = "Beta";
+    b.fileOrIdentifier = "/plugins/Beta.vst3";
+
+    juce::StringArray savedOrder;
+    {
+        PluginProcessor processor;
+        auto& list = processor.getPluginManager().getKnownPluginList();
+        list.addType (a);
+        list.addType (b);
+        list.addToBlacklist ("/plugins/Crashy.vst3");
+        for (const auto& type : list.getTypes())
+            savedOrder.add (type.name);
+        test::pumpMessages (50);
+    }
+
+    ASSERT_TRUE (settingsFile.existsAsFile());
+    EXPECT_EQ (settingsFile, juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Brantel/Cinderhold/Cinderhold.props"));
+    const auto stored = juce::parseXML (juce::PropertiesFile (settingsFile, {}).getValue ("pluginList"));
+    ASSERT_NE (stored, nullptr);
+    EXPECT_EQ (stored->getTagName(), "KNOWNPLUGINS");
+    ASSERT_EQ (stored->getNumChildElements(), 3);
+    EXPECT_EQ (stored->getChildElement (0)->getTagName(), "PLUGIN");
+    EXPECT_EQ (stored->getChildElement (1)->getTagName(), "PLUGIN");
+    EXPECT_EQ (stored->getChildElement (2)->getTagName(), "BLACKLISTED");
+
+    {
+        PluginProcessor processor;
+        auto& list = processor.getPluginManager().getKnownPluginList();
+        ASSERT_EQ (list.getNumTypes(), 2);
+        juce::StringArray restoredOrder;
+        for (const auto& type : list.getTypes())
+            restoredOrder.add (type.name);
+        EXPECT_EQ (restoredOrder, savedOrder);
+        EXPECT_EQ (list.getTypes()[0].uniqueId, -12345);
+        EXPECT_EQ (list.getBlacklistedFiles(), juce::StringArray { "/plugins/Crashy.vst3" });
+    }
+
+    // Tags in other letter case read the same; a root of another name restores nothing.
+    for (const auto& [root, expectedTypes] : { std::pair { "knownplugins", 2 }, { "SOMETHINGELSE", 0 } })
+    {
+        auto xml = juce::parseXML (juce::PropertiesFile (settingsFile, {}).getValue ("pluginList"));
+        xml->setTagName (root);
+        for (auto* child : xml->getChildIterator())
+            child->setTagName (child->getTagName().toLowerCase());
+        {
+            juce::PropertiesFile file (settingsFile, {});
+            file.setValue ("pluginList", xml.get());
+            ASSERT_TRUE (file.saveIfNeeded());
+        }
+
+        PluginProcessor processor;
+        auto& list = processor.getPluginManager().getKnownPluginList();
+        EXPECT_EQ (list.getNumTypes(), expectedTypes) << root;
+        EXPECT_EQ (list.getBlacklistedFiles().size(), expectedTypes == 0 ? 0 : 1) << root;
+        test::pumpMessages (50);
+    }
+    settingsFile.deleteFile();
+}
+
+} // namespace brantel

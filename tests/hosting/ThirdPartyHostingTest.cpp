@@ -1,0 +1,74 @@
+#include "TestUtils.h"
+#include "hosting/PluginManager.h"
+#include "processor/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+namespace brantel
+{
+namespace
+{
+    struct ThirdPartyCase
+    {
+        const char* format;
+        const char* file;       // the file or bundle that must exist
+        const char* identifier; // what the format is asked for
+        const char* package;
+    };
+
+    // Debian's own plug-ins, one per format; the suite installs them, and skips when absent.
+    const ThirdPartyCase thirdPartyCases[] = {
+        { "VST3", "/usr/lib/vst3/ZamEQ2.vst3", "/usr/lib/vst3/ZamEQ2.vst3", "zam-plugins" },
+        { "VST", "/usr/lib/vst/3BandEQ-vst.so", "/usr/lib/vst/3BandEQ-vst.so", "dpf-plugins-vst" },
+        { "LV2", "/usr/lib/lv2/balance.lv2", "http://gareus.org/oss/lv2/balance", "x42-plugins" },
+    };
+} // namespace
+
+class ThirdPartyHosting : public ::testing::TestWithParam<ThirdPartyCase>
+{
+};
+
+TEST_P (ThirdPartyHosting, HostsAndProcesses)
+{
+    const auto& c = GetParam();
+    if (! juce::File (c.file).exists())
+        GTEST_SKIP() << c.file << " is not installed (Debian package " << c.package << ")";
+
+    PluginProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    auto& manager = processor.getPluginManager();
+
+    juce::OwnedArray<juce::PluginDescription> types;
+    for (auto* format : manager.getFormatManager().getFormats())
+    {
+        if (format->getName() != c.format)
+            continue;
+        if (juce::String (c.format) == "LV2")
+            format->searchPathsForPlugins (juce::FileSearchPath (juce::File (c.file).getParentDirectory().getFullPathName()), false, false);
+        format->findAllTypesForFile (types, c.identifier);
+    }
+    ASSERT_FALSE (types.isEmpty()) << c.identifier;
+
+    manager.getKnownPluginList().addType (*types[0]);
+    processor.getNonParams().fileOrIdentifier.set (types[0]->fileOrIdentifier);
+    ASSERT_TRUE (test::pumpUntil ([&] { return processor.getHostedNode() != nullptr; }, 10000)) << manager.getLastLoadError();
+    test::pumpMessages (100);
+
+    test::setParam (*processor.getParams().dryWet, 1.0f);
+    const auto input = test::makeSine (2, 48000, 48000.0, 440.0, 0.25f);
+    const auto output = test::processInBlocks (processor, input, 512);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < output.getNumSamples(); ++i)
+            ASSERT_TRUE (std::isfinite (output.getSample (ch, i)));
+    EXPECT_GT (test::rms (output, 0, 24000, 24000), 0.01f); // sound passes through the hosted plug-in
+
+    processor.getNonParams().fileOrIdentifier.set ({});
+    EXPECT_TRUE (test::pumpUntil ([&] { return processor.getHostedNode() == nullptr; }, 5000));
+    test::pumpMessages (700);
+}
+
+INSTANTIATE_TEST_SUITE_P (Debian, ThirdPartyHosting, ::testing::ValuesIn (thirdPartyCases),
+                          [] (const auto& info) { return juce::String (info.param.format).toStdString(); });
+
+} // namespace brantel
