@@ -1,3 +1,4 @@
+#include "FuzzHome.h"
 #include "processor/PluginProcessor.h"
 
 #include <cstddef>
@@ -6,6 +7,7 @@
 // Feeds arbitrary bytes to the state restore, as a host handing back a damaged project would.
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
+    static const auto home = brantel::fuzz::useOwnHome();
     static juce::ScopedJuceInitialiser_GUI juce;
     static brantel::PluginProcessor processor;
 

@@ -2,6 +2,7 @@
 
 #include "StateValue.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace brantel::foundation
@@ -21,6 +22,13 @@ public:
     {
         for (auto* v : values)
             stateValues.push_back (v);
+    }
+
+    /** Unregisters values whose owner goes away before this state does. */
+    void removeStateValues (std::initializer_list<StateValueBase*> values)
+    {
+        for (auto* v : values)
+            stateValues.erase (std::remove (stateValues.begin(), stateValues.end(), v), stateValues.end());
     }
 
     StateValueBase* getValue (const juce::String& name) const

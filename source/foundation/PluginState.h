@@ -7,12 +7,30 @@
 
 namespace brantel::foundation
 {
+/** What code outside the processor (the preset manager) needs of a plug-in state, whatever its parameter set. */
+class PluginStateBase
+{
+public:
+    virtual ~PluginStateBase() = default;
+
+    virtual ParamHolder& getParameterHolder() noexcept = 0;
+    virtual NonParamState& getNonParameterState() noexcept = 0;
+    virtual ParameterListeners& getParameterListeners() noexcept = 0;
+    virtual DeferredMainThreadAction& getDeferredActions() noexcept = 0;
+
+    /** True while a state block is being applied on the message thread. */
+    bool isRestoring() const noexcept { return restoring; }
+
+protected:
+    bool restoring = false;
+};
+
 /**
     Everything the plug-in saves: the parameter set and the non-parameter values, with the
     parameter listeners and the deferred-action runner that state restore uses.
 */
 template <typename ParamSet, typename NonParamSet>
-class PluginStateImpl
+class PluginStateImpl : public PluginStateBase
 {
 public:
     /** Builds the state and hands every parameter to the processor in host order. */
@@ -24,7 +42,9 @@ public:
     ParamSet params;
     NonParamSet nonParams;
 
-    ParameterListeners& getParameterListeners() noexcept { return listeners; }
+    ParamHolder& getParameterHolder() noexcept override { return params; }
+    NonParamState& getNonParameterState() noexcept override { return nonParams; }
+    ParameterListeners& getParameterListeners() noexcept override { return listeners; }
 
     /** Writes the state block. Any thread; values are read as they stand. */
     void serialize (juce::MemoryBlock& destination, const juce::String& version, const StateSerializer::Overrides& overrides = {}) const
@@ -47,12 +67,13 @@ public:
 
     /** The version text of the last block restored. */
     const juce::String& getLoadedVersion() const noexcept { return loadedVersion; }
-    DeferredMainThreadAction& getDeferredActions() noexcept { return deferredActions; }
+    DeferredMainThreadAction& getDeferredActions() noexcept override { return deferredActions; }
 
 private:
     void restoreNow (const juce::MemoryBlock& block)
     {
         JUCE_ASSERT_MESSAGE_THREAD
+        const juce::ScopedValueSetter<bool> restoringNow (restoring, true);
         try
         {
             const auto json = StateSerializer::parse (block.getData(), block.getSize());

@@ -4,17 +4,6 @@ namespace brantel::foundation::StateSerializer
 {
 namespace
 {
-    nlohmann::json parameterToJson (const juce::RangedAudioParameter& param)
-    {
-        if (auto* f = dynamic_cast<const juce::AudioParameterFloat*> (&param))
-            return static_cast<double> (f->get());
-        if (auto* c = dynamic_cast<const juce::AudioParameterChoice*> (&param))
-            return c->getIndex();
-        if (auto* b = dynamic_cast<const juce::AudioParameterBool*> (&param))
-            return b->get();
-        return nullptr;
-    }
-
     double numberOrZero (const nlohmann::json& j)
     {
         if (! j.is_number())
@@ -26,40 +15,6 @@ namespace
     bool differs (float a, float b)
     {
         return ! juce::approximatelyEqual (a, b);
-    }
-
-    /** Returns whether the parameter's value changed. */
-    bool applyToParameter (juce::RangedAudioParameter& param, const nlohmann::json& value)
-    {
-        if (auto* f = dynamic_cast<juce::AudioParameterFloat*> (&param))
-        {
-            const auto v = juce::jlimit (f->range.start, f->range.end, static_cast<float> (juce::jlimit (-1.0e30, 1.0e30, numberOrZero (value))));
-            if (! differs (v, f->get()))
-                return false;
-            setNormalisedNotifyingHost (*f, f->convertTo0to1 (v));
-            return true;
-        }
-
-        if (auto* c = dynamic_cast<juce::AudioParameterChoice*> (&param))
-        {
-            const auto maxIndex = static_cast<double> (c->choices.size() - 1);
-            const auto index = static_cast<int> (juce::jlimit (0.0, maxIndex, numberOrZero (value)));
-            if (index == c->getIndex())
-                return false;
-            setNormalisedNotifyingHost (*c, c->convertTo0to1 (static_cast<float> (index)));
-            return true;
-        }
-
-        if (auto* b = dynamic_cast<juce::AudioParameterBool*> (&param))
-        {
-            const auto on = value.is_boolean() && value.get<bool>();
-            if (on == b->get())
-                return false;
-            setNormalisedNotifyingHost (*b, on ? 1.0f : 0.0f);
-            return true;
-        }
-
-        return false;
     }
 
     bool isPairList (const nlohmann::json& j)
@@ -129,6 +84,50 @@ namespace
     }
 } // namespace
 
+nlohmann::json parameterToJson (const juce::RangedAudioParameter& param)
+{
+    if (auto* f = dynamic_cast<const juce::AudioParameterFloat*> (&param))
+        return static_cast<double> (f->get());
+    if (auto* c = dynamic_cast<const juce::AudioParameterChoice*> (&param))
+        return c->getIndex();
+    if (auto* b = dynamic_cast<const juce::AudioParameterBool*> (&param))
+        return b->get();
+    return nullptr;
+}
+
+bool applyToParameter (juce::RangedAudioParameter& param, const nlohmann::json& value)
+{
+    if (auto* f = dynamic_cast<juce::AudioParameterFloat*> (&param))
+    {
+        const auto v = juce::jlimit (f->range.start, f->range.end, static_cast<float> (juce::jlimit (-1.0e30, 1.0e30, numberOrZero (value))));
+        if (! differs (v, f->get()))
+            return false;
+        setNormalisedNotifyingHost (*f, f->convertTo0to1 (v));
+        return true;
+    }
+
+    if (auto* c = dynamic_cast<juce::AudioParameterChoice*> (&param))
+    {
+        const auto maxIndex = static_cast<double> (c->choices.size() - 1);
+        const auto index = static_cast<int> (juce::jlimit (0.0, maxIndex, numberOrZero (value)));
+        if (index == c->getIndex())
+            return false;
+        setNormalisedNotifyingHost (*c, c->convertTo0to1 (static_cast<float> (index)));
+        return true;
+    }
+
+    if (auto* b = dynamic_cast<juce::AudioParameterBool*> (&param))
+    {
+        const auto on = value.is_boolean() && value.get<bool>();
+        if (on == b->get())
+            return false;
+        setNormalisedNotifyingHost (*b, on ? 1.0f : 0.0f);
+        return true;
+    }
+
+    return false;
+}
+
 nlohmann::json toJson (const juce::String& version, const NonParamState& nonParams, const ParamHolder& params, const Overrides& overrides)
 {
     auto nonParamJson = nlohmann::json::array();
@@ -152,9 +151,9 @@ nlohmann::json toJson (const juce::String& version, const NonParamState& nonPara
     return nlohmann::json::array ({ version.toStdString(), std::move (nonParamJson), std::move (paramJson) });
 }
 
-void writeUtf16 (const nlohmann::json& value, juce::MemoryBlock& destination)
+void writeUtf16 (const nlohmann::json& value, juce::MemoryBlock& destination, int indent)
 {
-    const auto utf8 = value.dump (-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    const auto utf8 = value.dump (indent, ' ', false, nlohmann::json::error_handler_t::replace);
     const auto text = juce::String::fromUTF8 (utf8.data(), static_cast<int> (utf8.size()));
 
     juce::MemoryOutputStream out (destination, true);

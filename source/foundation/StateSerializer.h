@@ -16,8 +16,20 @@ using Overrides = std::map<juce::String, nlohmann::json>;
 /** [version, [name, value, ...], [id, value, ...]]: non-parameters in registration order, parameters in host order. */
 nlohmann::json toJson (const juce::String& version, const NonParamState& nonParams, const ParamHolder& params, const Overrides& overrides = {});
 
-/** Compact UTF-16LE text; the byte-order mark FF FE only when the destination starts empty. */
-void writeUtf16 (const nlohmann::json& value, juce::MemoryBlock& destination);
+/**
+    UTF-16LE text, compact unless an indentation is given; the byte-order mark FF FE only when
+    the destination starts empty.
+*/
+void writeUtf16 (const nlohmann::json& value, juce::MemoryBlock& destination, int indent = -1);
+
+/** A parameter's plain value: a number for float kinds, the choice number, or true/false. */
+nlohmann::json parameterToJson (const juce::RangedAudioParameter& param);
+
+/**
+    Sets the parameter from a JSON value when that differs from its current value, announcing
+    the change; wrong types read as 0 or false. Returns whether the value changed.
+*/
+bool applyToParameter (juce::RangedAudioParameter& param, const nlohmann::json& value);
 
 /**
     The bytes as UTF-8: UTF-16 of either byte order when a byte-order mark says so, UTF-8

@@ -24,6 +24,7 @@ juce::AudioProcessor::BusesProperties PluginProcessor::busLayout()
 
 PluginProcessor::PluginProcessor()
     : foundation::PluginBase<PluginState> (busLayout()),
+      presetManager (std::make_unique<PresetManager> (*this)),
       pluginManager (std::make_unique<PluginManager> (*this)),
       graph (std::make_unique<juce::AudioProcessorGraph>())
 {

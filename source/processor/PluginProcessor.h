@@ -5,6 +5,7 @@
 #include "foundation/DelayLine.h"
 #include "foundation/PluginBase.h"
 #include "foundation/PluginState.h"
+#include "presets/PresetManager.h"
 
 namespace brantel
 {
@@ -59,6 +60,7 @@ public:
     PluginParameterState& getParams() noexcept { return state.params; }
     PluginNonParameterState& getNonParams() noexcept { return state.nonParams; }
     juce::AudioProcessorGraph& getGraph() noexcept { return *graph; }
+    PresetManager& getPresetManager() noexcept { return *presetManager; }
 
     Node::Ptr getInputNode() const { return inputNode; }
     Node::Ptr getOutputNode() const { return outputNode; }
@@ -87,6 +89,7 @@ private:
     /** Audio thread, every block: the dry path and the bypass follow the latency, and the host hears of a change. */
     void applyLatency() noexcept;
 
+    std::unique_ptr<PresetManager> presetManager;
     std::unique_ptr<PluginManager> pluginManager;
     juce::AudioBuffer<float> bypassBuffer;
     foundation::DelayLine bypassDelay { maximumBypassDelay };

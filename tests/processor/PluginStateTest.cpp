@@ -105,10 +105,18 @@ TEST (PluginState, FreshBlockIsCompactUtf16Json)
 
     const auto text = foundation::StateSerializer::readText (block.getData(), block.getSize());
     EXPECT_EQ (text,
-               R"(["0.0.55",["editor_bounds",[1500,780],"filterState","","file_or_identifier",""],)"
-               R"(["dry_wet",0.5,"state_version_num",1.0,"warmth_saturator",0.0,"crunch_saturator",0.0,"grit_saturator",0.0,)"
-               R"("output_gain",0.0,"saturation_type",0,"auto_gain_type",0,"auto_gain_smoothing",0,"harmonic_onOff",false,)"
-               R"("auto_gain_onOff",false,"dsp_band_0eq_band_freq",1000.0,"dsp_band_0eq_band_q",0.7099999785423279,)"
+               R"(["0.0.55",["editor_bounds",[1500,780],"filterState","","file_or_identifier","",)"
+               R"("chowdsp_preset_manager_preset_state",{"category":"","name":"Default","plugin":"Cinderhold","preset_file":"",)"
+               R"("preset_state":{"auto_gain_onOff":false,"auto_gain_smoothing":0,"auto_gain_type":0,"crunch_saturator":0.0,)"
+               R"("dry_wet":0.5,"dsp_band_0eq_band_freq":1000.0001831054688,"dsp_band_0eq_band_gain":0.0,)"
+               R"("dsp_band_0eq_band_on_off":true,"dsp_band_0eq_band_q":0.7099999189376831,"dsp_band_0eq_band_type":1,)"
+               R"("grit_saturator":4.76837158203125e-07,"harmonic_onOff":false,"hosted_plugin":{"file_or_identifier":""},)"
+               R"("output_gain":0.0,"saturation_type":0,"state_version_num":1.0,"warmth_saturator":0.0},)"
+               R"("vendor":"User","version":"0.0.53"},"chowdsp_is_preset_dirty",false],)"
+               R"(["dry_wet",0.5,"state_version_num",1.0,"warmth_saturator",0.0,"crunch_saturator",0.0,)"
+               R"("grit_saturator",4.76837158203125e-07,"output_gain",0.0,"saturation_type",0,"auto_gain_type",0,)"
+               R"("auto_gain_smoothing",0,"harmonic_onOff",false,"auto_gain_onOff",false,)"
+               R"("dsp_band_0eq_band_freq",1000.0001831054688,"dsp_band_0eq_band_q",0.7099999785423279,)"
                R"("dsp_band_0eq_band_gain",0.0,"dsp_band_0eq_band_type",1,"dsp_band_0eq_band_on_off",true]])");
 
     // Appending to a block that already holds bytes writes no second byte-order mark.

@@ -1,0 +1,148 @@
+#include "GlobalPluginSettings.h"
+
+#include "AtomicFile.h"
+#include "StateSerializer.h"
+
+namespace brantel::foundation
+{
+namespace
+{
+    constexpr auto rootKey = "plugin_settings";
+
+    /** A settings file is a few hundred bytes; anything huge is not ours. */
+    constexpr juce::int64 maximumFileSize = 1024 * 1024;
+
+    juce::MemoryBlock readBytes (const juce::File& file)
+    {
+        juce::MemoryBlock bytes;
+        if (file.existsAsFile() && file.getSize() <= maximumFileSize)
+            file.loadFileAsData (bytes);
+        return bytes;
+    }
+} // namespace
+
+std::shared_ptr<GlobalPluginSettings> GlobalPluginSettings::getShared (const juce::File& file)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    static std::map<juce::String, std::weak_ptr<GlobalPluginSettings>> instances;
+
+    auto& slot = instances[file.getFullPathName()];
+    if (auto existing = slot.lock())
+        return existing;
+
+    std::shared_ptr<GlobalPluginSettings> created (new GlobalPluginSettings (file));
+    slot = created;
+    return created;
+}
+
+GlobalPluginSettings::GlobalPluginSettings (juce::File settingsFile)
+    : file (std::move (settingsFile))
+{
+    if (! readFromFile())
+        writeToFile();
+    startTimer (fileCheckIntervalMs);
+}
+
+GlobalPluginSettings::~GlobalPluginSettings()
+{
+    stopTimer();
+}
+
+std::optional<nlohmann::json> GlobalPluginSettings::parse (const void* data, size_t size)
+{
+    auto json = StateSerializer::parse (data, size);
+    if (! json.is_object())
+        return std::nullopt;
+
+    const auto it = json.find (rootKey);
+    if (it == json.end() || ! it->is_object())
+        return std::nullopt;
+    return std::move (*it);
+}
+
+bool GlobalPluginSettings::readFromFile()
+{
+    auto bytes = readBytes (file);
+    auto parsed = parse (bytes.getData(), bytes.getSize());
+    if (! parsed)
+        return false;
+
+    settings = std::move (*parsed);
+    lastFileBytes = std::move (bytes);
+    return true;
+}
+
+void GlobalPluginSettings::writeToFile()
+{
+    juce::MemoryBlock bytes;
+    StateSerializer::writeUtf16 (nlohmann::json { { rootKey, settings } }, bytes);
+    if (replaceFileAtomically (file, bytes.getData(), bytes.getSize()))
+        lastFileBytes = std::move (bytes);
+}
+
+bool GlobalPluginSettings::hasProperty (const juce::String& name) const
+{
+    return settings.contains (name.toStdString());
+}
+
+nlohmann::json GlobalPluginSettings::getProperty (const juce::String& name) const
+{
+    const auto it = settings.find (name.toStdString());
+    return it != settings.end() ? *it : nlohmann::json();
+}
+
+void GlobalPluginSettings::setProperty (const juce::String& name, nlohmann::json value)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto key = name.toStdString();
+    const auto changed = ! settings.contains (key) || settings[key] != value;
+    settings[key] = std::move (value);
+    writeToFile();
+    if (changed)
+        announce (name);
+}
+
+ScopedConnection GlobalPluginSettings::addPropertyListener (const juce::String& name, std::function<void()> callback)
+{
+    auto& signal = listeners[name];
+    if (signal == nullptr)
+        signal = std::make_unique<Signal<>>();
+    return signal->connect (std::move (callback));
+}
+
+void GlobalPluginSettings::announce (const juce::String& name)
+{
+    if (auto it = listeners.find (name); it != listeners.end())
+        (*it->second)();
+}
+
+void GlobalPluginSettings::checkForOutsideChanges()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    auto bytes = readBytes (file);
+    if (bytes == lastFileBytes)
+        return;
+
+    auto parsed = parse (bytes.getData(), bytes.getSize());
+    if (! parsed)
+    {
+        writeToFile();
+        return;
+    }
+
+    auto previous = std::exchange (settings, std::move (*parsed));
+    lastFileBytes = std::move (bytes);
+
+    std::vector<juce::String> changed;
+    for (const auto& [key, value] : settings.items())
+        if (! previous.contains (key) || previous[key] != value)
+            changed.push_back (juce::String::fromUTF8 (key.c_str()));
+    for (const auto& [key, value] : previous.items())
+        if (! settings.contains (key))
+            changed.push_back (juce::String::fromUTF8 (key.c_str()));
+
+    for (const auto& name : changed)
+        announce (name);
+}
+
+} // namespace brantel::foundation

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "SettingsInterface.h"
+
+namespace brantel::foundation::presets::frontend
+{
+/**
+    What the preset bar asks of the preset files: save, re-save, delete, load a chosen file,
+    choose the user folder. Questions to the user go through askOkCancel, which shows a message
+    box unless something else (a test, another front-end) is installed.
+*/
+class FileInterface
+{
+public:
+    /** Title, message, and what to do with the answer (true for OK). */
+    using OkCancelQuestion = std::function<void (const juce::String&, const juce::String&, std::function<void (bool)>)>;
+
+    FileInterface (PresetManager& manager, SettingsInterface* settingsInterface);
+    virtual ~FileInterface() = default;
+
+    FileInterface (const FileInterface&) = delete;
+    FileInterface& operator= (const FileInterface&) = delete;
+
+    /** Hands the current parameters to savePresetCallback, which asks for a name. */
+    virtual void savePreset();
+
+    /** Writes the current parameters over the current preset's file, without asking. */
+    virtual void resaveCurrentPreset();
+
+    /** After the user agrees, deletes the current user preset's file. */
+    virtual void deleteCurrentPreset();
+
+    /** Loads a file the user chose; a file that is not a valid preset is reported. Returns whether it loaded. */
+    virtual bool loadPresetFromFile (const juce::File& file);
+
+    /** Makes the chosen folder the user preset folder. */
+    virtual void chooseUserPresetsFolder (const juce::File& folder);
+
+    /**
+        Saves the state as a user preset of that name in the user folder, asking first when
+        a file of that name exists. Returns the file it targets.
+    */
+    juce::File saveUserPreset (const juce::String& name, nlohmann::json state);
+
+    /** The file a preset of that name is saved to: always directly inside the user folder. */
+    juce::File getFileForPresetName (const juce::String& name) const;
+
+    /** Installed by the preset bar: asks for a name, then calls saveUserPreset. */
+    std::function<void (nlohmann::json)> savePresetCallback;
+    OkCancelQuestion askOkCancel;
+
+protected:
+    /** Saves the state under the current preset's name, vendor and category to its file. */
+    void resaveCurrentPresetWith (nlohmann::json state);
+
+    PresetManager& presetManager;
+    SettingsInterface* settings;
+};
+
+} // namespace brantel::foundation::presets::frontend

@@ -1,0 +1,221 @@
+#include "PresetManager.h"
+
+#include "foundation/AtomicFile.h"
+
+namespace brantel::foundation::presets
+{
+namespace
+{
+    bool hasUsableType (const juce::RangedAudioParameter& param, const nlohmann::json& value)
+    {
+        if (dynamic_cast<const juce::AudioParameterBool*> (&param) != nullptr)
+            return value.is_boolean();
+        return value.is_number();
+    }
+} // namespace
+
+PresetManager::PresetManager (PluginStateBase& state,
+                              juce::AudioProcessor& audioProcessor,
+                              juce::String presetFileExtension,
+                              juce::String pluginName,
+                              juce::String pluginVersion)
+    : pluginState (state),
+      processor (audioProcessor),
+      extension (std::move (presetFileExtension)),
+      plugin (std::move (pluginName)),
+      version (std::move (pluginVersion)),
+      currentPreset (presetStateName, [this] (const nlohmann::json& json) { return readPresetOfStateBlock (json); })
+{
+    pluginState.getNonParameterState().addStateValues ({ &currentPreset, &isDirty });
+
+    pluginState.getParameterHolder().doForAllParameters (
+        [this] (juce::RangedAudioParameter& param, size_t)
+        {
+            connections += pluginState.getParameterListeners().addParameterListener (param,
+                                                                                      ParameterListenerThread::MessageThread,
+                                                                                      [this] { parameterChanged(); });
+        });
+
+    connections += isDirty.changeBroadcaster.connect (
+        [this] (const bool&)
+        {
+            if (! loading)
+                presetDirtyStatusBroadcaster();
+        });
+    connections += currentPreset.changeBroadcaster.connect ([this] { applyCurrentPreset(); });
+}
+
+PresetManager::~PresetManager()
+{
+    pluginState.getNonParameterState().removeStateValues ({ &currentPreset, &isDirty });
+}
+
+void PresetManager::parameterChanged()
+{
+    // A state block carries its own dirty flag; the parameters it sets must not overrule it.
+    if (loading || pluginState.isRestoring() || isDirty.get())
+        return;
+    isDirty.set (true);
+}
+
+void PresetManager::addPresets (std::vector<Preset> presets, bool areUserPresets)
+{
+    for (auto& preset : presets)
+        tree.add (std::move (preset), areUserPresets);
+    presetListUpdatedBroadcaster();
+}
+
+void PresetManager::setDefaultPreset (const Preset& preset)
+{
+    defaultPreset = tree.find ([&preset] (const Preset& p) { return p == preset; });
+}
+
+void PresetManager::loadDefaultPreset()
+{
+    if (defaultPreset != nullptr)
+        loadPreset (*defaultPreset);
+}
+
+void PresetManager::loadPreset (const Preset& preset)
+{
+    pluginState.getDeferredActions().callOnMainThread ([this, preset] { currentPreset.set (preset); });
+}
+
+bool PresetManager::loadPresetFromFile (const juce::File& file)
+{
+    auto preset = Preset::fromFile (file, plugin);
+    if (! preset)
+        return false;
+    loadPreset (*preset);
+    return true;
+}
+
+void PresetManager::loadUserPresetsFromFolder (const juce::File& folder)
+{
+    userPresetFolder = folder;
+    tree.removeUserPresets();
+
+    if (folder.isDirectory())
+    {
+        auto files = folder.findChildFiles (juce::File::findFiles, true, "*" + extension);
+        files.sort();
+        for (const auto& file : files)
+            if (auto preset = Preset::fromFile (file, plugin))
+                tree.add (std::move (*preset), true);
+    }
+
+    presetListUpdatedBroadcaster();
+}
+
+Preset PresetManager::createUserPreset (const juce::String& name, nlohmann::json state) const
+{
+    Preset preset;
+    preset.name = name;
+    preset.vendor = userVendor;
+    preset.pluginName = plugin;
+    preset.version = version;
+    preset.state = std::move (state);
+    return preset;
+}
+
+bool PresetManager::saveUserPreset (const juce::File& file, Preset preset)
+{
+    preset.file = file;
+    const auto bytes = preset.toFileBytes();
+    if (! replaceFileAtomically (file, bytes.getData(), bytes.getSize()))
+        return false;
+
+    tree.removeUserPresetsInFile (file);
+    const auto& listed = tree.add (std::move (preset), true);
+    presetListUpdatedBroadcaster();
+    loadPreset (listed);
+    return true;
+}
+
+bool PresetManager::deleteUserPreset (const Preset& preset)
+{
+    // Copied first: the preset may be the list's own copy, which goes below.
+    const auto file = preset.file;
+    if (file == juce::File() || ! file.existsAsFile() || ! file.deleteFile())
+        return false;
+
+    const auto wasCurrent = currentPreset.get() != nullptr && currentPreset.get()->file == file;
+    tree.removeUserPresetsInFile (file);
+    presetListUpdatedBroadcaster();
+
+    if (wasCurrent)
+        loadDefaultPreset();
+    return true;
+}
+
+nlohmann::json PresetManager::savePresetState() const
+{
+    auto state = nlohmann::json::object();
+    pluginState.getParameterHolder().doForAllParameters (
+        [&state] (juce::RangedAudioParameter& param, size_t)
+        {
+            state[param.getParameterID().toStdString()] = StateSerializer::parameterToJson (param);
+        });
+    return state;
+}
+
+void PresetManager::loadPresetState (const nlohmann::json& state)
+{
+    pluginState.getParameterHolder().doForAllParameters (
+        [&state] (juce::RangedAudioParameter& param, size_t)
+        {
+            const auto it = state.is_object() ? state.find (param.getParameterID().toStdString()) : state.end();
+            if (it != state.end() && hasUsableType (param, *it))
+                StateSerializer::applyToParameter (param, *it);
+            else if (param.getValue() != param.getDefaultValue())
+                resetToDefault (param);
+        });
+}
+
+std::optional<Preset> PresetManager::readPresetOfStateBlock (const nlohmann::json& json) const
+{
+    auto preset = Preset::fromJson (json, plugin);
+    if (! preset)
+        return std::nullopt;
+
+    // The block names a file; it is used only when this program itself listed a preset read
+    // from that very file, so a crafted block cannot aim a re-save or delete elsewhere.
+    const auto declared = json.find ("preset_file");
+    if (declared != json.end() && declared->is_string() && ! declared->get_ref<const std::string&>().empty())
+    {
+        const auto path = juce::String::fromUTF8 (declared->get_ref<const std::string&>().c_str());
+        const auto* listed = tree.find (
+            [&] (const Preset& p)
+            {
+                return p.file != juce::File() && p.file.getFullPathName() == path && p.name == preset->name
+                       && p.vendor == preset->vendor && p.category == preset->category;
+            });
+        if (listed != nullptr)
+            preset->file = listed->file;
+    }
+    return preset;
+}
+
+void PresetManager::applyCurrentPreset()
+{
+    const auto* preset = currentPreset.get();
+    if (preset == nullptr)
+        return;
+
+    JUCE_ASSERT_MESSAGE_THREAD
+    const juce::ScopedValueSetter<bool> loadingNow (loading, true);
+
+    loadPresetState (preset->state);
+    pluginState.getParameterListeners().updateBroadcastersFromMessageThread();
+
+    if (isDirty.get())
+    {
+        isDirty.set (false);
+        presetDirtyStatusBroadcaster();
+    }
+
+    presetLoadedBroadcaster();
+    processor.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withProgramChanged (true));
+}
+
+} // namespace brantel::foundation::presets

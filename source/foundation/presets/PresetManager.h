@@ -1,0 +1,119 @@
+#pragma once
+
+#include "PresetState.h"
+#include "PresetTree.h"
+#include "foundation/PluginState.h"
+
+namespace brantel::foundation::presets
+{
+/**
+    The preset back-end: the preset list, the current preset and its dirty flag, loading,
+    applying and saving presets.
+
+    Registers two values behind the plug-in's own non-parameter values: the current preset
+    ("chowdsp_preset_manager_preset_state") and the dirty flag ("chowdsp_is_preset_dirty").
+    Setting the current preset, from a load or from a state block, applies the preset's
+    parameters at once. Everything runs on the message thread; a load asked for on another
+    thread is queued for it.
+*/
+class PresetManager
+{
+public:
+    static inline const juce::String presetStateName { "chowdsp_preset_manager_preset_state" };
+    static inline const juce::String isDirtyName { "chowdsp_is_preset_dirty" };
+    static inline const juce::String userVendor { "User" };
+
+    /**
+        pluginName must match the "plugin" member of every preset; pluginVersion is written
+        into presets saved here; the extension (".preset") names preset files.
+    */
+    PresetManager (PluginStateBase& state,
+                   juce::AudioProcessor& processor,
+                   juce::String presetFileExtension,
+                   juce::String pluginName,
+                   juce::String pluginVersion);
+    virtual ~PresetManager();
+
+    PresetManager (const PresetManager&) = delete;
+    PresetManager& operator= (const PresetManager&) = delete;
+
+    PresetTree& getPresetTree() noexcept { return tree; }
+    const PresetTree& getPresetTree() const noexcept { return tree; }
+
+    const Preset* getCurrentPreset() const noexcept { return currentPreset.get(); }
+    bool getIsDirty() const noexcept { return isDirty.get(); }
+
+    const juce::String& getPresetExtension() const noexcept { return extension; }
+    const juce::String& getPluginName() const noexcept { return plugin; }
+    const juce::String& getPluginVersion() const noexcept { return version; }
+
+    /** Adds presets to the list and announces the change. */
+    void addPresets (std::vector<Preset> presets, bool areUserPresets);
+
+    /** Makes the list's copy of an equal preset the default; none when the list has no such preset. */
+    void setDefaultPreset (const Preset& preset);
+    const Preset* getDefaultPreset() const noexcept { return defaultPreset; }
+    void loadDefaultPreset();
+
+    /** Makes the preset current and applies it; queued for the message thread when called elsewhere. */
+    void loadPreset (const Preset& preset);
+
+    /** Loads the file when it holds a valid preset; returns whether it did. */
+    bool loadPresetFromFile (const juce::File& file);
+
+    /** Replaces the user presets in the list with the valid preset files below the folder, searched recursively. */
+    void loadUserPresetsFromFolder (const juce::File& folder);
+    const juce::File& getUserPresetFolder() const noexcept { return userPresetFolder; }
+
+    /** A user preset of this plug-in and version, without a file yet. */
+    Preset createUserPreset (const juce::String& name, nlohmann::json state) const;
+
+    /**
+        Writes the preset to the file, replacing an old one atomically, lists it as a user
+        preset (instead of any listed preset of that file) and loads it. Returns false, with
+        nothing changed, when the file cannot be written.
+    */
+    bool saveUserPreset (const juce::File& file, Preset preset);
+
+    /** Deletes a user preset's file and unlists it; loads the default when it was current. */
+    bool deleteUserPreset (const Preset& preset);
+
+    /** Every parameter's plain value, keyed by identifier. */
+    nlohmann::json savePresetState() const;
+
+    /**
+        Applies a preset state to the parameters: each takes its member's value, and returns
+        to its default when the member is missing or of the wrong type.
+    */
+    void loadPresetState (const nlohmann::json& state);
+
+    /** After a preset was applied (loaded, saved, or restored with a state block). */
+    Signal<> presetLoadedBroadcaster;
+    /** After the dirty flag changed. */
+    Signal<> presetDirtyStatusBroadcaster;
+    /** After presets were added to or removed from the list. */
+    Signal<> presetListUpdatedBroadcaster;
+
+protected:
+    PluginStateBase& pluginState;
+    juce::AudioProcessor& processor;
+
+private:
+    std::optional<Preset> readPresetOfStateBlock (const nlohmann::json& json) const;
+    void applyCurrentPreset();
+    void parameterChanged();
+
+    const juce::String extension, plugin, version;
+
+    PresetTree tree;
+    const Preset* defaultPreset = nullptr;
+    juce::File userPresetFolder;
+
+    PresetState currentPreset;
+    StateValue<bool> isDirty { isDirtyName, false };
+    bool loading = false;
+
+    ScopedConnectionList connections;
+};
+
+} // namespace brantel::foundation::presets

@@ -1,0 +1,322 @@
+#include "PresetTestHelpers.h"
+#include "TestUtils.h"
+#include "presets/PresetFileInterface.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace brantel
+{
+using namespace test;
+
+namespace
+{
+    /** Stands in for another maker's plug-in: its state block is a fixed text. */
+    struct FakeHostedPlugin : juce::AudioPluginInstance
+    {
+        FakeHostedPlugin()
+            : juce::AudioPluginInstance (BusesProperties()
+                                             .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                             .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+        {
+        }
+
+        void fillInPluginDescription (juce::PluginDescription& d) const override { d.name = getName(); }
+        const juce::String getName() const override { return "Fake"; }
+        void prepareToPlay (double, int) override {}
+        void releaseResources() override {}
+        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+        double getTailLengthSeconds() const override { return 0.0; }
+        bool acceptsMidi() const override { return false; }
+        bool producesMidi() const override { return false; }
+        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+        bool hasEditor() const override { return false; }
+        int getNumPrograms() override { return 1; }
+        int getCurrentProgram() override { return 0; }
+        void setCurrentProgram (int) override {}
+        const juce::String getProgramName (int) override { return {}; }
+        void changeProgramName (int, const juce::String&) override {}
+        void getStateInformation (juce::MemoryBlock& d) override { d.append (stateText.data(), stateText.size()); }
+        void setStateInformation (const void*, int) override {}
+
+        std::string stateText = "fake plug-in state";
+    };
+
+    struct Received
+    {
+        int calls = 0;
+        juce::String fileOrIdentifier, hostedState;
+    };
+
+    struct PresetFileInterfaceTest : ::testing::Test
+    {
+        PresetFileInterfaceTest() { useUserPresetFolder (temp.folder); }
+
+        /** Saves the current state under the name, as the preset bar's name field would. */
+        static void saveAs (PresetFileInterface& files, const juce::String& name)
+        {
+            files.savePresetCallback = [&files, name] (nlohmann::json state) { files.saveUserPreset (name, std::move (state)); };
+            files.savePreset();
+        }
+
+        static void connect (PresetFileInterface& files, Received& received)
+        {
+            files.hostedPluginCallback = [&received] (const juce::String& id, const juce::String& hostedState)
+            {
+                ++received.calls;
+                received.fileOrIdentifier = id;
+                received.hostedState = hostedState;
+            };
+        }
+
+        TempFolder temp;
+    };
+} // namespace
+
+TEST_F (PresetFileInterfaceTest, SavedPresetRoundTripsThroughItsFile)
+{
+    const auto file = temp.folder.getChildFile ("Crunchy.preset");
+    {
+        PluginProcessor processor;
+        PresetFileInterface files (processor);
+        auto& params = processor.getParams();
+        setParam (*params.crunchSaturator, 7.5f);
+        setParam (*params.saturationType, 1.0f);
+        setParam (*params.autoGainOnOff, 1.0f);
+        setParam (*params.focusBand().freq, 2500.0f);
+        processor.getState().getParameterListeners().updateBroadcastersFromMessageThread();
+        ASSERT_TRUE (processor.getPresetManager().getIsDirty());
+
+        saveAs (files, "Crunchy");
+        EXPECT_EQ (processor.getPresetManager().getCurrentPreset()->name, "Crunchy");
+        EXPECT_EQ (processor.getPresetManager().getCurrentPreset()->file, file);
+        EXPECT_FALSE (processor.getPresetManager().getIsDirty());
+        EXPECT_EQ (listedNames (processor.getPresetManager()), (std::vector<juce::String> { "Crunchy", "Default" }));
+    }
+
+    const auto json = readJson (file);
+    EXPECT_EQ (json["name"], "Crunchy");
+    EXPECT_EQ (json["vendor"], "User");
+    EXPECT_EQ (json["category"], "");
+    EXPECT_EQ (json["plugin"], "Cinderhold");
+    EXPECT_EQ (json["version"], "0.0.55");
+    EXPECT_EQ (json["preset_file"], file.getFullPathName().toStdString());
+    EXPECT_EQ (json["preset_state"].size(), 17u);
+    EXPECT_EQ (json["preset_state"]["hosted_plugin"], nlohmann::json ({ { "file_or_identifier", "" } }));
+    EXPECT_EQ (json["preset_state"]["crunch_saturator"], 7.5);
+    EXPECT_EQ (json["preset_state"]["saturation_type"], 1);
+    EXPECT_EQ (json["preset_state"]["auto_gain_onOff"], true);
+
+    PluginProcessor fresh;
+    auto& manager = fresh.getPresetManager();
+    const auto* listed = manager.getPresetTree().find ([] (const auto& p) { return p.name == "Crunchy"; });
+    ASSERT_NE (listed, nullptr);
+    manager.loadPreset (*listed);
+    EXPECT_FLOAT_EQ (fresh.getParams().crunchSaturator->get(), 7.5f);
+    EXPECT_EQ (fresh.getParams().saturationType->getIndex(), 1);
+    EXPECT_TRUE (fresh.getParams().autoGainOnOff->get());
+    EXPECT_NEAR (fresh.getParams().focusBand().freq->get(), 2500.0f, 0.01f);
+}
+
+TEST_F (PresetFileInterfaceTest, HostedPluginTravelsWithThePreset)
+{
+    PluginProcessor processor;
+    PresetFileInterface files (processor);
+    Received received;
+    connect (files, received);
+
+    saveAs (files, "Empty Host");
+    EXPECT_EQ (received.calls, 1);
+    EXPECT_EQ (received.fileOrIdentifier, "");
+    EXPECT_EQ (received.hostedState, "");
+
+    auto fake = std::make_unique<FakeHostedPlugin>();
+    juce::MemoryBlock expectedState (fake->stateText.data(), fake->stateText.size());
+    processor.setHostedNode (processor.getGraph().addNode (std::move (fake)), 0);
+    processor.getNonParams().fileOrIdentifier.set ("/plugins/Fake.vst3");
+
+    const auto hosted = files.createHostedPluginState();
+    EXPECT_EQ (hosted, nlohmann::json ({ { "file_or_identifier", "/plugins/Fake.vst3" }, { "filterState", expectedState.toBase64Encoding().toStdString() } }));
+
+    saveAs (files, "With Host");
+    const auto json = readJson (temp.folder.getChildFile ("With Host.preset"));
+    EXPECT_EQ (json["preset_state"]["hosted_plugin"], hosted);
+    EXPECT_EQ (received.fileOrIdentifier, "/plugins/Fake.vst3");
+    EXPECT_EQ (received.hostedState, expectedState.toBase64Encoding());
+
+    // Loading the preset without a hosted plug-in asks the editor to remove it.
+    const auto* empty = processor.getPresetManager().getPresetTree().find ([] (const auto& p) { return p.name == "Empty Host"; });
+    ASSERT_NE (empty, nullptr);
+    processor.getPresetManager().loadPreset (*empty);
+    EXPECT_EQ (received.calls, 3);
+    EXPECT_EQ (received.fileOrIdentifier, "");
+    EXPECT_EQ (received.hostedState, "");
+
+    // A preset whose hosted member has the wrong shape reads as no hosted plug-in.
+    received.fileOrIdentifier = "unchanged";
+    processor.getPresetManager().loadPreset (processor.getPresetManager().createUserPreset ("Odd", { { "hosted_plugin", { { "file_or_identifier", 5 } } } }));
+    EXPECT_EQ (received.fileOrIdentifier, "");
+}
+
+TEST_F (PresetFileInterfaceTest, OverwritingAsksFirst)
+{
+    PluginProcessor processor;
+    PresetFileInterface files (processor);
+    juce::String askedTitle;
+    bool answer = false;
+    files.askOkCancel = [&] (const juce::String& title, const juce::String&, std::function<void (bool)> onResult)
+    {
+        askedTitle = title;
+        onResult (answer);
+    };
+
+    saveAs (files, "Twice");
+    EXPECT_TRUE (askedTitle.isEmpty());
+    const auto file = temp.folder.getChildFile ("Twice.preset");
+    const auto first = file.loadFileAsString();
+
+    setParam (*processor.getParams().dryWet, 0.1f);
+    saveAs (files, "Twice");
+    EXPECT_EQ (askedTitle, "Preset Overwrite Warning!");
+    EXPECT_EQ (file.loadFileAsString(), first);
+
+    answer = true;
+    saveAs (files, "Twice");
+    EXPECT_EQ (readJson (file)["preset_state"]["dry_wet"], static_cast<double> (0.1f));
+}
+
+TEST_F (PresetFileInterfaceTest, PresetNamesCannotEscapeTheFolder)
+{
+    TempFolder outside;
+    const auto victim = outside.folder.getChildFile ("victim.preset");
+    ASSERT_TRUE (victim.replaceWithText ("keep me"));
+
+    PluginProcessor processor;
+    PresetFileInterface files (processor);
+    const auto relative = "../" + outside.folder.getFileName() + "/victim";
+    for (const auto& name : { relative, outside.folder.getFullPathName() + "/victim", juce::String ("..") })
+    {
+        const auto target = files.getFileForPresetName (name);
+        EXPECT_EQ (target.getParentDirectory(), temp.folder) << name;
+        saveAs (files, name);
+        EXPECT_TRUE (target.existsAsFile()) << name;
+        EXPECT_EQ (processor.getPresetManager().getCurrentPreset()->name, name);
+    }
+    EXPECT_EQ (victim.loadFileAsString(), "keep me");
+    EXPECT_EQ (outside.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+}
+
+TEST_F (PresetFileInterfaceTest, ResaveAndDeleteUseTheFileReadNotTheOneNamedInside)
+{
+    TempFolder outside;
+    const auto victim = outside.folder.getChildFile ("victim.preset");
+    ASSERT_TRUE (victim.replaceWithText ("keep me"));
+
+    auto crafted = presetJson ("Trap", { { "dry_wet", 0.7 } });
+    crafted["preset_file"] = victim.getFullPathName().toStdString();
+    const auto file = temp.folder.getChildFile ("trap.preset");
+    writeUtf16 (file, crafted);
+
+    PluginProcessor processor;
+    PresetFileInterface files (processor);
+    auto& manager = processor.getPresetManager();
+    const auto* trap = manager.getPresetTree().find ([] (const auto& p) { return p.name == "Trap"; });
+    ASSERT_NE (trap, nullptr);
+    manager.loadPreset (*trap);
+
+    setParam (*processor.getParams().dryWet, 0.2f);
+    files.resaveCurrentPreset();
+    EXPECT_EQ (victim.loadFileAsString(), "keep me");
+    EXPECT_EQ (readJson (file)["preset_state"]["dry_wet"], static_cast<double> (0.2f));
+    EXPECT_EQ (readJson (file)["preset_file"], file.getFullPathName().toStdString());
+
+    // A state block naming the victim as the current preset's file is not trusted either.
+    auto block = foundation::StateSerializer::toJson ("0.0.55", processor.getNonParams(), processor.getParams());
+    block[1][7]["preset_file"] = victim.getFullPathName().toStdString();
+    juce::MemoryBlock bytes;
+    foundation::StateSerializer::writeUtf16 (block, bytes);
+    processor.setStateInformation (bytes.getData(), static_cast<int> (bytes.getSize()));
+    ASSERT_EQ (manager.getCurrentPreset()->name, "Trap");
+    EXPECT_EQ (manager.getCurrentPreset()->file, juce::File());
+
+    // Restored with the path this program read it from, the file is known again.
+    block[1][7]["preset_file"] = file.getFullPathName().toStdString();
+    bytes.reset();
+    foundation::StateSerializer::writeUtf16 (block, bytes);
+    processor.setStateInformation (bytes.getData(), static_cast<int> (bytes.getSize()));
+    EXPECT_EQ (manager.getCurrentPreset()->file, file);
+
+    juce::String question;
+    files.askOkCancel = [&] (const juce::String& title, const juce::String& message, std::function<void (bool)> onResult)
+    {
+        question = title + "|" + message;
+        onResult (true);
+    };
+    files.deleteCurrentPreset();
+    EXPECT_EQ (question, "Preset Deletion Warning!|Are you sure you want to delete the following preset? This action cannot be undone!\nTrap");
+    EXPECT_FALSE (file.exists());
+    EXPECT_EQ (victim.loadFileAsString(), "keep me");
+    EXPECT_EQ (listedNames (manager), (std::vector<juce::String> { "Default" }));
+    EXPECT_EQ (manager.getCurrentPreset()->name, "Default");
+}
+
+TEST_F (PresetFileInterfaceTest, AResaveThatCannotBeWrittenKeepsThePreviousPreset)
+{
+    PluginProcessor processor;
+    PresetFileInterface files (processor);
+    saveAs (files, "Precious");
+    const auto file = temp.folder.getChildFile ("Precious.preset");
+    const auto before = file.loadFileAsString();
+
+    // A hosted plug-in with a large state, and a file-size limit the write runs into midway.
+    auto fake = std::make_unique<FakeHostedPlugin>();
+    fake->stateText.assign (64 * 1024, 'z');
+    processor.setHostedNode (processor.getGraph().addNode (std::move (fake)), 0);
+    rlimit saved {};
+    ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = 16 * 1024;
+    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &limited), 0);
+
+    files.resaveCurrentPreset();
+
+    setrlimit (RLIMIT_FSIZE, &saved);
+    std::signal (SIGXFSZ, previousHandler);
+
+    EXPECT_EQ (file.loadFileAsString(), before);
+    EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+}
+
+TEST_F (PresetFileInterfaceTest, LoadingAnInvalidChosenFileReportsItAndChangesNothing)
+{
+    PluginProcessor processor;
+    PresetFileInterface files (processor);
+    juce::String reported;
+    files.askOkCancel = [&] (const juce::String& title, const juce::String& message, std::function<void (bool)> onResult)
+    {
+        reported = title + "|" + message;
+        onResult (true);
+    };
+
+    const auto other = temp.folder.getChildFile ("other.preset");
+    writeUtf16 (other, presetJson ("Foreign", { { "dry_wet", 1.0 } }, "NotUs"));
+    EXPECT_FALSE (files.loadPresetFromFile (other));
+    EXPECT_EQ (reported, "Failed To Load Preset!|Failed to load preset: Foreign");
+    EXPECT_EQ (processor.getPresetManager().getCurrentPreset()->name, "Default");
+
+    const auto garbage = temp.folder.getChildFile ("garbage.preset");
+    ASSERT_TRUE (garbage.replaceWithText ("\x01\x02"));
+    EXPECT_FALSE (files.loadPresetFromFile (garbage));
+    EXPECT_EQ (reported, "Failed To Load Preset!|Failed to load preset!");
+
+    const auto good = temp.folder.getChildFile ("good.preset");
+    writeUtf16 (good, presetJson ("Good", { { "dry_wet", 0.75 } }));
+    EXPECT_TRUE (files.loadPresetFromFile (good));
+    EXPECT_EQ (processor.getPresetManager().getCurrentPreset()->file, good);
+    EXPECT_FLOAT_EQ (processor.getParams().dryWet->get(), 0.75f);
+}
+
+} // namespace brantel
