@@ -46,7 +46,10 @@ namespace
     }
 } // namespace
 
-ProbehostSubprocess::ProbehostSubprocess() = default;
+ProbehostSubprocess::ProbehostSubprocess()
+{
+    hosting::addPluginFormats (formats);
+}
 
 ProbehostSubprocess::~ProbehostSubprocess()
 {
@@ -106,9 +109,6 @@ void ProbehostSubprocess::handleAsyncUpdate()
 bool ProbehostSubprocess::doScan (const juce::MemoryBlock& block)
 {
     SPDLOG_INFO ("Enter {");
-
-    juce::AudioPluginFormatManager formats;
-    hosting::addPluginFormats (formats);
 
     const auto request = scan::readRequest (block).value_or (scan::Request {});
 

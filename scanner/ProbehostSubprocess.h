@@ -35,6 +35,11 @@ public:
     void sendPluginDescriptions (const juce::OwnedArray<juce::PluginDescription>& found);
 
 private:
+    // Made once: the LV2 format reads the metadata of every LV2 bundle on the machine when it is
+    // created, which would otherwise be paid again for every file. Requests come one at a time,
+    // and the connection's thread only asks the formats for their names and threading needs.
+    juce::AudioPluginFormatManager formats;
+
     std::mutex mutex;
     std::deque<juce::MemoryBlock> pendingBlocks;
 
