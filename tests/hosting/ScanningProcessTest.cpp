@@ -292,6 +292,11 @@ namespace
         const char* package;
     };
 
+    void PrintTo (const ThirdPartyFolder& f, std::ostream* os)
+    {
+        *os << f.formatName << " in " << f.folder;
+    }
+
     class ThirdPartyPlugins : public ScanningProcessTest,
                               public ::testing::WithParamInterface<ThirdPartyFolder>
     {
