@@ -11,7 +11,6 @@ packages=(
     libxsimd-dev libconcurrentqueue-dev nlohmann-json3-dev libspdlog-dev libfmt-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth sox
-    # Third-party plug-ins that the scanning tests describe for real (VST3, VST2, LV2).
     zam-plugins dpf-plugins-vst x42-plugins
 )
 
