@@ -1,0 +1,4 @@
+#include "Probehost.h"
+
+JUCE_CREATE_APPLICATION_DEFINE (brantel::Probehost)
+JUCE_MAIN_FUNCTION_DEFINITION

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "ProbehostSubprocess.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+namespace brantel
+{
+/**
+    The scanner program: a windowless application that connects back to the effect through the
+    pipe named on its command line, scans the plug-in files it is sent (ProbehostSubprocess), and
+    quits when the connection goes. It logs its work, and on a fatal signal a crash report, to
+    Probehost.log; the effect never reads the log.
+*/
+class Probehost : public juce::JUCEApplication
+{
+public:
+    Probehost();
+    ~Probehost() override;
+
+    const juce::String getApplicationName() override;
+    const juce::String getApplicationVersion() override;
+    bool moreThanOneInstanceAllowed() override;
+    void initialise (const juce::String& commandLine) override;
+    void shutdown() override;
+
+    /** The log file: the user's application-data folder on Linux, ~/Library/Application Support
+        on macOS; the environment variable CINDERHOLD_PROBEHOST_LOG, when set, names it instead. */
+    static juce::File getLogFile();
+
+private:
+    std::unique_ptr<ProbehostSubprocess> subprocess;
+
+    JUCE_DECLARE_NON_COPYABLE (Probehost)
+};
+
+} // namespace brantel
