@@ -1,6 +1,7 @@
 #include "PluginManager.h"
 
 #include "PluginFormats.h"
+#include "ScanningProcess.h"
 #include "processor/PluginProcessor.h"
 
 namespace brantel
@@ -65,6 +66,7 @@ PluginManager::PluginManager (PluginProcessor& owner)
     appProperties.setStorageParameters (settingsOptions());
     hosting::addPluginFormats (formatManager);
     restoreKnownList();
+    knownPluginList.setCustomScanner (std::make_unique<ScanningProcess> (knownPluginList));
 
     connections += processor.getNonParams().fileOrIdentifier.changeBroadcaster.connect (
         [weak = juce::WeakReference<PluginManager> (this)] (const juce::String&)

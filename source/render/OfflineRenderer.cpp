@@ -1,5 +1,6 @@
 #include "OfflineRenderer.h"
 
+#include "presets/PresetManager.h"
 #include "processor/PluginProcessor.h"
 
 namespace brantel
@@ -119,6 +120,12 @@ OfflineRenderer::Result OfflineRenderer::render (const Options& options)
         if (! options.stateFile.loadFileAsData (state))
             return fail ("cannot read the state file " + options.stateFile.getFullPathName());
         processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    }
+
+    if (options.presetFile != juce::File())
+    {
+        if (! processor.getPresetManager().loadPresetFromFile (options.presetFile))
+            return fail ("cannot load the preset " + options.presetFile.getFullPathName());
     }
 
     for (const auto& [id, value] : options.parameters)

@@ -1,5 +1,6 @@
 #include "TestUtils.h"
 #include "hosting/PluginManager.h"
+#include "scanner/ScanTestUtils.h"
 #include "processor/PluginProcessor.h"
 
 #include <gtest/gtest.h>
@@ -359,6 +360,43 @@ TEST (KnownPluginList, RoundTripsThroughItsFileInOrder)
         EXPECT_EQ (list.getBlacklistedFiles().size(), expectedTypes == 0 ? 0 : 1) << root;
         test::pumpMessages (50);
     }
+    settingsFile.deleteFile();
+}
+
+} // namespace brantel
+
+namespace brantel
+{
+TEST (PluginManagerScanning, ScansRunInTheScannerProgramAndExclusionsPersist)
+{
+    test::ProbehostEnvironment probehost;
+    test::TemporaryFolder folder;
+    const auto crashing = test::copyFile (juce::File (CINDERHOLD_TEST_PLUGIN_TESTCRASH_VST), folder.getFile(), "Crashing.so");
+
+    juce::File settingsFile;
+    {
+        PluginProcessor processor;
+        auto& manager = processor.getPluginManager();
+        settingsFile = manager.getSettingsFile();
+        juce::AudioPluginFormat* vst = nullptr;
+        for (auto* format : manager.getFormatManager().getFormats())
+            if (format->getName() == "VST")
+                vst = format;
+        ASSERT_NE (vst, nullptr);
+
+        // The plug-in crashes whatever loads it; only the scanner program may, so this test
+        // process surviving the scan is itself the check that the manager's list scans out of process.
+        juce::PluginDirectoryScanner scanner (manager.getKnownPluginList(), *vst, juce::FileSearchPath (folder.getFile().getFullPathName()), false, {});
+        juce::String name;
+        while (scanner.scanNextFile (true, name))
+        {
+        }
+        EXPECT_TRUE (manager.getKnownPluginList().getBlacklistedFiles().contains (crashing.getFullPathName()));
+        test::pumpMessages (100);
+    }
+
+    PluginProcessor restarted;
+    EXPECT_TRUE (restarted.getPluginManager().getKnownPluginList().getBlacklistedFiles().contains (crashing.getFullPathName()));
     settingsFile.deleteFile();
 }
 
