@@ -102,8 +102,8 @@ OfflineRenderer::Result OfflineRenderer::render (const Options& options)
     if (outputFormat == nullptr)
         return fail ("unsupported output type '" + options.output.getFileExtension() + "' (use .wav, .aif, .aiff or .flac)");
 
-    const bool isFlac = dynamic_cast<juce::FlacAudioFormat*> (outputFormat.get()) != nullptr;
-    const auto bitDepth = options.bitDepth.value_or (isFlac ? 24 : 32);
+    // 32-bit float where the format has it (WAV); AIFF and FLAC top out at 24-bit integers.
+    const auto bitDepth = options.bitDepth.value_or (outputFormat->getPossibleBitDepths().contains (32) ? 32 : 24);
     if (! outputFormat->getPossibleBitDepths().contains (bitDepth))
         return fail (juce::String (bitDepth) + "-bit output is not possible in " + outputFormat->getFormatName());
 

@@ -25,7 +25,7 @@ public:
         juce::File presetFile;  // a preset file, applied after the state
         std::vector<std::pair<juce::String, juce::String>> parameters; // identifier, value in its own units
         int blockSize = 512;
-        std::optional<int> bitDepth; // 16, 24 or 32 (float); default 32, or 24 for FLAC
+        std::optional<int> bitDepth; // 16, 24 or 32 (float); default 32 where the format has it, else 24
         std::function<void (double fraction)> progress;
     };
 

@@ -16,7 +16,7 @@ constexpr auto usage =
     "  --set <id>=<value>     set a parameter in its own units, e.g. warmth_saturator=12,\n"
     "                         saturation_type=Warmth, harmonic_onOff=on (repeatable, applied last)\n"
     "  --block-size <n>       processing block size (default 512)\n"
-    "  --bit-depth <16|24|32> output depth (default 32-bit float; 24 for FLAC)\n"
+    "  --bit-depth <16|24|32> output depth (default 32-bit float; 24 for AIFF and FLAC)\n"
     "  --quiet                no progress or summary\n";
 
 int fail (const juce::String& message, int code = 1)

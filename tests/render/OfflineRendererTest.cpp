@@ -1,0 +1,180 @@
+#include "TestUtils.h"
+#include "processor/PluginParameterState.h"
+#include "render/OfflineRenderer.h"
+#include "scanner/ScanTestUtils.h"
+
+#include <gtest/gtest.h>
+
+namespace brantel
+{
+namespace
+{
+    juce::File writeAudio (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate, int bits)
+    {
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        auto* format = formats.findFormatForFileExtension (file.getFileExtension());
+        file.deleteFile();
+        auto stream = file.createOutputStream();
+        std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream.get(), sampleRate, static_cast<unsigned int> (buffer.getNumChannels()), bits, {}, 0));
+        stream.release();
+        writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+        return file;
+    }
+
+    juce::AudioBuffer<float> readAudio (const juce::File& file, double* sampleRate = nullptr, int* bits = nullptr)
+    {
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+        if (reader == nullptr)
+            return {};
+        juce::AudioBuffer<float> buffer (static_cast<int> (reader->numChannels), static_cast<int> (reader->lengthInSamples));
+        reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
+        if (sampleRate != nullptr)
+            *sampleRate = reader->sampleRate;
+        if (bits != nullptr)
+            *bits = static_cast<int> (reader->bitsPerSample);
+        return buffer;
+    }
+
+    int runTool (const juce::StringArray& args, juce::String& output)
+    {
+        juce::ChildProcess process;
+        juce::StringArray command { CINDERHOLD_RENDER_PATH };
+        command.addArray (args);
+        if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+            return -1;
+        output = process.readAllProcessOutput();
+        process.waitForProcessToFinish (30000);
+        return static_cast<int> (process.getExitCode());
+    }
+
+    struct RenderCase
+    {
+        double sampleRate;
+        int blockSize;
+        int channels;
+    };
+} // namespace
+
+class RenderAlignment : public ::testing::TestWithParam<RenderCase>
+{
+};
+
+TEST_P (RenderAlignment, DryMixReturnsTheInputSampleAligned)
+{
+    const auto [rate, blockSize, channels] = GetParam();
+    test::TemporaryFolder folder;
+    const auto input = test::makeSine (channels, static_cast<int> (rate * 0.5), rate, 1000.0, 0.5f);
+    const auto in = writeAudio (folder.getFile().getChildFile ("in.wav"), input, rate, 32);
+
+    OfflineRenderer::Options options;
+    options.input = in;
+    options.output = folder.getFile().getChildFile ("out.wav");
+    options.blockSize = blockSize;
+    options.parameters = { { "dry_wet", "0" } };
+    const auto result = OfflineRenderer::render (options);
+    ASSERT_TRUE (result.ok()) << result.error;
+    EXPECT_GT (result.latencySamples, 0);
+
+    double outRate = 0;
+    int bits = 0;
+    const auto output = readAudio (options.output, &outRate, &bits);
+    EXPECT_EQ (outRate, rate);
+    EXPECT_EQ (bits, 32);
+    ASSERT_EQ (output.getNumSamples(), input.getNumSamples());
+    ASSERT_EQ (output.getNumChannels(), channels);
+
+    // After the 50 ms output fade-in, the output is the input itself: same sample, same time.
+    float worst = 0.0f;
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = static_cast<int> (rate * 0.1); i < output.getNumSamples(); ++i)
+            worst = juce::jmax (worst, std::abs (output.getSample (ch, i) - input.getSample (ch, i)));
+    EXPECT_LT (worst, 1.0e-6f);
+}
+
+INSTANTIATE_TEST_SUITE_P (OfflineRenderer, RenderAlignment,
+                          ::testing::Values (RenderCase { 44100.0, 512, 2 }, RenderCase { 48000.0, 1, 2 },
+                                             RenderCase { 96000.0, 4096, 1 }, RenderCase { 48000.0, 37, 2 }));
+
+TEST (OfflineRenderer, FormatsAndDepths)
+{
+    test::TemporaryFolder folder;
+    const auto input = test::makeNoise (2, 4800, 0.25f);
+    const auto in = writeAudio (folder.getFile().getChildFile ("in.aiff"), input, 48000.0, 24);
+
+    for (const auto& [name, depth, expectedBits] : { std::tuple { "out.wav", 16, 16 }, { "out.aif", 24, 24 }, { "out.flac", 0, 24 }, { "out.flac", 16, 16 }, { "out.aiff", 0, 24 }, { "out.wav", 0, 32 } })
+    {
+        OfflineRenderer::Options options;
+        options.input = in;
+        options.output = folder.getFile().getChildFile (name);
+        if (depth != 0)
+            options.bitDepth = depth;
+        const auto result = OfflineRenderer::render (options);
+        ASSERT_TRUE (result.ok()) << name << ": " << result.error;
+        int bits = 0;
+        const auto output = readAudio (options.output, nullptr, &bits);
+        EXPECT_EQ (bits, expectedBits) << name;
+        EXPECT_EQ (output.getNumSamples(), input.getNumSamples()) << name;
+    }
+}
+
+TEST (OfflineRenderer, ParameterValuesInTheirOwnUnits)
+{
+    PluginParameterState params;
+    auto parse = [&params] (const char* id, const char* text) { return OfflineRenderer::parsePlainValue (*params.getParameter (id), text); };
+    EXPECT_EQ (parse ("warmth_saturator", "12"), 12.0f);
+    EXPECT_EQ (parse ("saturation_type", "Warmth"), 1.0f);
+    EXPECT_EQ (parse ("saturation_type", "grit"), 3.0f);
+    EXPECT_EQ (parse ("saturation_type", "2"), 2.0f);
+    EXPECT_EQ (parse ("harmonic_onOff", "on"), 1.0f);
+    EXPECT_EQ (parse ("harmonic_onOff", "off"), 0.0f);
+    EXPECT_FALSE (parse ("saturation_type", "Fuzz").has_value());
+    EXPECT_FALSE (parse ("warmth_saturator", "loud").has_value());
+    EXPECT_FALSE (parse ("harmonic_onOff", "maybe").has_value());
+}
+
+TEST (CinderholdRender, BadInputsGiveOneLineErrorsAndNoOutput)
+{
+    test::TemporaryFolder folder;
+    const auto in = writeAudio (folder.getFile().getChildFile ("in.wav"), test::makeNoise (2, 2400), 48000.0, 24);
+    const auto out = folder.getFile().getChildFile ("out.wav");
+    const auto garbage = folder.getFile().getChildFile ("garbage.wav");
+    garbage.replaceWithText ("not audio at all");
+
+    struct Case
+    {
+        juce::StringArray args;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { { folder.getFile().getChildFile ("missing.wav").getFullPathName(), out.getFullPathName() }, "cannot read audio" },
+        { { garbage.getFullPathName(), out.getFullPathName() }, "cannot read audio" },
+        { { in.getFullPathName(), out.getFullPathName(), "--set", "no_such_param=1" }, "unknown parameter 'no_such_param'" },
+        { { in.getFullPathName(), out.getFullPathName(), "--set", "saturation_type=Fuzz" }, "invalid value 'Fuzz'" },
+        { { in.getFullPathName(), out.getFullPathName(), "--set", "warmth_saturator=99" }, "outside" },
+        { { in.getFullPathName(), "/proc/cinderhold/out.wav" }, "cannot write" },
+        { { in.getFullPathName(), folder.getFile().getChildFile ("out.mp3").getFullPathName() }, "unsupported output type" },
+        { { in.getFullPathName(), out.getFullPathName(), "--preset", garbage.getFullPathName() }, "cannot load the preset" },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::String output;
+        const auto code = runTool (c.args, output);
+        SCOPED_TRACE (c.args.joinIntoString (" "));
+        EXPECT_NE (code, 0);
+        EXPECT_TRUE (output.contains (c.expected)) << output;
+        EXPECT_EQ (output.trim().indexOfChar ('\n'), -1) << output; // one line
+        EXPECT_FALSE (out.exists());
+        EXPECT_EQ (folder.getFile().getNumberOfChildFiles (juce::File::findFiles), 2); // nothing left behind
+    }
+
+    juce::String output;
+    EXPECT_EQ (runTool ({ in.getFullPathName(), out.getFullPathName(), "--set", "warmth_saturator=12", "--set", "saturation_type=Warmth", "--set", "harmonic_onOff=on" }, output), 0) << output;
+    EXPECT_TRUE (out.existsAsFile());
+    EXPECT_TRUE (output.contains ("peak")) << output;
+}
+
+} // namespace brantel
