@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the standalone Cinderhold.
-# Without a display the app runs for a few seconds under a virtual X server (Xvfb), which shows
-# that it starts, opens its window and quits cleanly; there is nothing to hear on such a machine.
+# Installs what is missing, builds, and starts the standalone Cinderhold. Without a display it
+# renders a short generated demo through the effect with cinderhold-render and reports where
+# the file is and how it measured.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
@@ -14,14 +14,13 @@ if [ -n "${DISPLAY:-}" ]; then
     exec "$app"
 fi
 
-echo "No display: running Cinderhold under Xvfb for 10 seconds."
-set +e
-xvfb-run -a timeout --signal=TERM 10 "$app"
-status=$?
-set -e
-if [ $status -eq 124 ]; then
-    echo "Cinderhold started and ran until it was asked to quit."
-    exit 0
-fi
-echo "Cinderhold exited early with status $status." >&2
-exit $status
+# No display: render a short demo through the effect instead, and say how it measured.
+demo="$here/build/demo"
+mkdir -p "$demo"
+sox -q -n -r 48000 -c 2 -b 24 "$demo/demo-in.wav" synth 4 sine 110 sine 165 tremolo 3 40 fade 0.02 4 0.3 gain -9
+echo "No display: rendering a 4 s demo through Cinderhold (Warmth +12 dB, automatic trim on)."
+"$here/build/tools/cinderhold-render" "$demo/demo-in.wav" "$demo/demo-out.wav" \
+    --set harmonic_onOff=on --set saturation_type=Warmth --set warmth_saturator=12 \
+    --set auto_gain_onOff=on --set dry_wet=1
+echo "Input:  $demo/demo-in.wav"
+echo "Output: $demo/demo-out.wav"
