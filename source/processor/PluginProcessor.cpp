@@ -77,11 +77,31 @@ void PluginProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     setRateAndBufferSizeDetails (sampleRate, samplesPerBlock);
     graph->prepareToPlay (sampleRate, samplesPerBlock);
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+        buildGraphOnMessageThread();
 
     bypassDelay.prepare ({ sampleRate, static_cast<juce::uint32> (samplesPerBlock), 2 });
 
     if (bypassBuffer.getNumChannels() != 2 || bypassBuffer.getNumSamples() != samplesPerBlock)
         bypassBuffer.setSize (2, samplesPerBlock);
+}
+
+void PluginProcessor::buildGraphOnMessageThread()
+{
+    // The graph builds its render sequence on the message thread and renders silence until
+    // then. Hosts that prepare from another thread (and offline renderers that start at once)
+    // would lose the first blocks, so wait a little for the message thread to build it now.
+    constexpr int maximumWaitMs = 2000;
+
+    auto done = std::make_shared<juce::WaitableEvent>();
+    const auto posted = juce::MessageManager::callAsync ([weak = juce::WeakReference<PluginProcessor> (this), done]
+                                                         {
+                                                             if (auto* self = weak.get())
+                                                                 self->graph->removeIllegalConnections (juce::AudioProcessorGraph::UpdateKind::sync);
+                                                             done->signal();
+                                                         });
+    if (posted)
+        done->wait (maximumWaitMs);
 }
 
 void PluginProcessor::releaseResources()
