@@ -48,7 +48,7 @@ namespace
     {
         CalfSaturator()
         {
-            // The format only finds URIs in bundles it has been shown.
+            // The format only finds URIs in bundles it has been shown; JUCE names a port parameter "sym:" + its LV2 symbol.
             format.searchPathsForPlugins (juce::FileSearchPath ("/usr/lib/lv2"), true, false);
             juce::OwnedArray<juce::PluginDescription> types;
             format.findAllTypesForFile (types, calfSaturatorUri);
@@ -67,7 +67,7 @@ namespace
             }
 
             for (auto* param : instance->getParameters())
-                if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (param); hosted != nullptr && hosted->getParameterID() == "drive")
+                if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (param); hosted != nullptr && hosted->getParameterID() == "sym:drive")
                 {
                     param->setValueNotifyingHost (param->getValueForText ("5"));
                     drive = param->getCurrentValueAsText();
@@ -167,7 +167,8 @@ static void WholeProcessor (benchmark::State& state)
         setHeavySettings (processor.getParams());
     processor.prepareToPlay (hostRate, blockSize);
     runBlocks (state, processor);
-    state.counters["budget_ratio"] = benchmark::Counter (double (state.iterations()) * blockSize / hostRate / budgetSecondsPerSecond,
+    // Printed with an "s" after it, like every inverted rate; the figure is a plain ratio.
+    state.counters["budget_ratio"] = benchmark::Counter (double (state.iterations()) * blockSize / hostRate * budgetSecondsPerSecond,
                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK (WholeProcessor)->ArgName ("heavy")->Arg (0)->Arg (1);

@@ -13,8 +13,9 @@ void OversamplingProcessor::prepareToPlay (double sampleRate, int maximumBlockSi
 {
     setRateAndBufferSizeDetails (sampleRate, maximumBlockSize);
 
-    // Sized in host samples: the oversampler gives its inner buffers room for twice as many.
-    oversampling.initProcessing (static_cast<size_t> (maximumBlockSize));
+    // Sized in host samples: the oversampler gives its inner buffer room for twice as many.
+    // Always stereo, like the saturators it feeds.
+    oversampling.prepare (2, maximumBlockSize);
 
     const juce::dsp::ProcessSpec oversampledSpec { sampleRate * factor,
                                                    static_cast<juce::uint32> (maximumBlockSize * factor),
@@ -22,7 +23,7 @@ void OversamplingProcessor::prepareToPlay (double sampleRate, int maximumBlockSi
     saturation.prepare (oversampledSpec);
     harmonicTrim.prepare (oversampledSpec);
 
-    // Integer latency is on, so the truncation drops only rounding noise.
+    // The filters' latency is whole host samples, so the conversion drops nothing.
     setLatencySamples (static_cast<int> (oversampling.getLatencyInSamples()));
 }
 
