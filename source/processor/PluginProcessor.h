@@ -2,7 +2,7 @@
 
 #include "PluginNonParameterState.h"
 #include "PluginParameterState.h"
-#include "foundation/DelayLine.h"
+#include "foundation/BlockDelayLine.h"
 #include "foundation/PluginBase.h"
 #include "foundation/PluginState.h"
 
@@ -85,8 +85,7 @@ private:
     void applyLatency() noexcept;
 
     std::unique_ptr<PluginManager> pluginManager;
-    juce::AudioBuffer<float> bypassBuffer;
-    foundation::DelayLine bypassDelay { maximumBypassDelay };
+    foundation::BlockDelayLine bypassDelay { maximumBypassDelay };
 
     std::unique_ptr<juce::AudioProcessorGraph> graph;
     Node::Ptr inputNode, outputNode;
