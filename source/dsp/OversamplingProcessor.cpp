@@ -29,18 +29,26 @@ void OversamplingProcessor::prepareToPlay (double sampleRate, int maximumBlockSi
 
 void OversamplingProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    juce::dsp::AudioBlock<float> block { buffer };
+    juce::dsp::AudioBlock<float> whole { buffer };
 
-    // Without channels until prepareToPlay has run; the buffer then passes unchanged.
-    auto oversampled = oversampling.processSamplesUp (block);
-    if (oversampled.getNumChannels() == 0)
-        return;
+    // A host may exceed the promised block size: the stage then runs in prepared-size pieces,
+    // which changes nothing, as every ramp and filter carries on from piece to piece.
+    const auto piece = static_cast<size_t> (juce::jmax (1, getBlockSize()));
+    for (size_t start = 0; start < whole.getNumSamples(); start += piece)
+    {
+        auto block = whole.getSubBlock (start, juce::jmin (piece, whole.getNumSamples() - start));
 
-    const juce::dsp::ProcessContextReplacing<float> context { oversampled };
-    saturation.process (context);
-    harmonicTrim.process (context);
+        // Without channels until prepareToPlay has run; the buffer then passes unchanged.
+        auto oversampled = oversampling.processSamplesUp (block);
+        if (oversampled.getNumChannels() == 0)
+            return;
 
-    oversampling.processSamplesDown (block);
+        const juce::dsp::ProcessContextReplacing<float> context { oversampled };
+        saturation.process (context);
+        harmonicTrim.process (context);
+
+        oversampling.processSamplesDown (block);
+    }
 }
 
 void OversamplingProcessor::reset()
