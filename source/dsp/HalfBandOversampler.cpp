@@ -114,9 +114,10 @@ juce::dsp::AudioBlock<float> HalfBandOversampler::processSamplesUp (const juce::
     if (maximumHostSamples == 0)
         return {};
 
-    const auto numSamples = input.getNumSamples();
+    // Past the prepared size the lines have no room: the excess is left out, never written past.
+    jassert (input.getNumSamples() <= static_cast<size_t> (maximumHostSamples));
+    const auto numSamples = juce::jmin (input.getNumSamples(), static_cast<size_t> (maximumHostSamples));
     const auto numChannels = juce::jmin (input.getNumChannels(), upLines.size());
-    jassert (numSamples <= static_cast<size_t> (maximumHostSamples));
 
     const auto numPairs = static_cast<int> (up.pairTaps.size() / 4);
     const auto* taps = up.pairTaps.data();
@@ -168,9 +169,9 @@ void HalfBandOversampler::processSamplesDown (juce::dsp::AudioBlock<float>& outp
     if (maximumHostSamples == 0)
         return;
 
-    const auto numSamples = output.getNumSamples();
+    jassert (output.getNumSamples() <= static_cast<size_t> (maximumHostSamples));
+    const auto numSamples = juce::jmin (output.getNumSamples(), static_cast<size_t> (maximumHostSamples));
     const auto numChannels = juce::jmin (output.getNumChannels(), downEvenLines.size());
-    jassert (numSamples <= static_cast<size_t> (maximumHostSamples));
 
     const auto numPairs = static_cast<int> (down.pairTaps.size() / 4);
     const auto* taps = down.pairTaps.data();
