@@ -11,7 +11,7 @@ packages=(
     libxsimd-dev libconcurrentqueue-dev nlohmann-json3-dev libspdlog-dev libfmt-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth sox
-    zam-plugins dpf-plugins-vst x42-plugins lv2file
+    zam-plugins dpf-plugins-vst x42-plugins calf-plugins lv2file
 )
 
 missing=()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DryWetMixer.h"
 #include "processor/IProcessorBase.h"
 #include "processor/PluginParameterState.h"
 
@@ -23,11 +24,11 @@ public:
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     void reset() override;
 
-    juce::dsp::DryWetMixer<float>& getMixer() noexcept { return mixer; }
+    DryWetMixer& getMixer() noexcept { return mixer; }
 
 private:
     PluginParameterState& params;
-    juce::dsp::DryWetMixer<float> mixer { maximumWetLatency };
+    DryWetMixer mixer { maximumWetLatency };
 };
 
 } // namespace brantel

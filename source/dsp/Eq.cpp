@@ -39,7 +39,6 @@ void Eq::prepare (const juce::dsp::ProcessSpec& spec)
     numPreparedChannels = static_cast<int> (spec.numChannels);
     const auto numVecChannels = (numPreparedChannels + 1) / 2;
 
-    doubleBuffer.setSize (numPreparedChannels, maxBlockSize);
     vecBuffer.assign (static_cast<size_t> (numVecChannels * maxBlockSize), DoubleVec (0.0));
     vecChannels.resize (static_cast<size_t> (numVecChannels));
     for (int v = 0; v < numVecChannels; ++v)
@@ -78,22 +77,32 @@ void Eq::processChunk (juce::dsp::AudioBlock<float>& block, int numChannels) noe
     const auto numSamples = static_cast<int> (block.getNumSamples());
     const auto numVecChannels = (numChannels + 1) / 2;
 
-    for (int ch = 0; ch < numChannels; ++ch)
-    {
-        const auto* in = block.getChannelPointer (static_cast<size_t> (ch));
-        auto* wide = doubleBuffer.getWritePointer (ch);
-        for (int i = 0; i < numSamples; ++i)
-            wide[i] = static_cast<double> (in[i]);
-    }
-
+    // Float to double and back are exact and round-to-nearest respectively, whether one sample
+    // at a time or four: the SSE conversions below give the same samples as plain casts.
     for (int v = 0; v < numVecChannels; ++v)
     {
-        const auto* left = doubleBuffer.getReadPointer (2 * v);
+        const auto* left = block.getChannelPointer (static_cast<size_t> (2 * v));
         // An odd last channel rides alone in the lower lane; the upper lane carries silence.
-        const auto* right = 2 * v + 1 < numChannels ? doubleBuffer.getReadPointer (2 * v + 1) : nullptr;
+        const auto* right = 2 * v + 1 < numChannels ? block.getChannelPointer (static_cast<size_t> (2 * v + 1)) : nullptr;
         auto* vec = vecChannels[static_cast<size_t> (v)];
-        for (int i = 0; i < numSamples; ++i)
-            vec[i] = DoubleVec { left[i], right != nullptr ? right[i] : 0.0 };
+
+        int i = 0;
+        if (right != nullptr)
+        {
+            for (; i + 4 <= numSamples; i += 4)
+            {
+                const auto l = _mm_loadu_ps (left + i);
+                const auto r = _mm_loadu_ps (right + i);
+                const auto frames01 = _mm_unpacklo_ps (l, r);
+                const auto frames23 = _mm_unpackhi_ps (l, r);
+                vec[i] = DoubleVec (_mm_cvtps_pd (frames01));
+                vec[i + 1] = DoubleVec (_mm_cvtps_pd (_mm_movehl_ps (frames01, frames01)));
+                vec[i + 2] = DoubleVec (_mm_cvtps_pd (frames23));
+                vec[i + 3] = DoubleVec (_mm_cvtps_pd (_mm_movehl_ps (frames23, frames23)));
+            }
+        }
+        for (; i < numSamples; ++i)
+            vec[i] = DoubleVec (_mm_set_pd (right != nullptr ? static_cast<double> (right[i]) : 0.0, static_cast<double> (left[i])));
     }
 
     band.process (vecChannels.data(), numVecChannels, numSamples);
@@ -104,7 +113,19 @@ void Eq::processChunk (juce::dsp::AudioBlock<float>& block, int numChannels) noe
         auto* left = block.getChannelPointer (static_cast<size_t> (2 * v));
         auto* right = 2 * v + 1 < numChannels ? block.getChannelPointer (static_cast<size_t> (2 * v + 1)) : nullptr;
         const auto* vec = vecChannels[static_cast<size_t> (v)];
-        for (int i = 0; i < numSamples; ++i)
+
+        int i = 0;
+        if (right != nullptr)
+        {
+            for (; i + 4 <= numSamples; i += 4)
+            {
+                const auto frames01 = _mm_movelh_ps (_mm_cvtpd_ps (vec[i]), _mm_cvtpd_ps (vec[i + 1]));
+                const auto frames23 = _mm_movelh_ps (_mm_cvtpd_ps (vec[i + 2]), _mm_cvtpd_ps (vec[i + 3]));
+                _mm_storeu_ps (left + i, _mm_shuffle_ps (frames01, frames23, _MM_SHUFFLE (2, 0, 2, 0)));
+                _mm_storeu_ps (right + i, _mm_shuffle_ps (frames01, frames23, _MM_SHUFFLE (3, 1, 3, 1)));
+            }
+        }
+        for (; i < numSamples; ++i)
         {
             vec[i].store_aligned (lanes);
             left[i] = static_cast<float> (lanes[0]);

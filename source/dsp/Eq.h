@@ -36,7 +36,6 @@ private:
 
     foundation::eq::EqBand band;
 
-    juce::AudioBuffer<double> doubleBuffer;
     std::vector<foundation::eq::DoubleVec> vecBuffer;
     std::vector<foundation::eq::DoubleVec*> vecChannels;
     int maxBlockSize = 0;

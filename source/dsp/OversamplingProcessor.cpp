@@ -13,8 +13,9 @@ void OversamplingProcessor::prepareToPlay (double sampleRate, int maximumBlockSi
 {
     setRateAndBufferSizeDetails (sampleRate, maximumBlockSize);
 
-    // Sized in host samples: the oversampler gives its inner buffers room for twice as many.
-    oversampling.initProcessing (static_cast<size_t> (maximumBlockSize));
+    // Sized in host samples: the oversampler gives its inner buffer room for twice as many.
+    // Always stereo, like the saturators it feeds.
+    oversampling.prepare (2, maximumBlockSize);
 
     const juce::dsp::ProcessSpec oversampledSpec { sampleRate * factor,
                                                    static_cast<juce::uint32> (maximumBlockSize * factor),
@@ -22,24 +23,32 @@ void OversamplingProcessor::prepareToPlay (double sampleRate, int maximumBlockSi
     saturation.prepare (oversampledSpec);
     harmonicTrim.prepare (oversampledSpec);
 
-    // Integer latency is on, so the truncation drops only rounding noise.
+    // The filters' latency is whole host samples, so the conversion drops nothing.
     setLatencySamples (static_cast<int> (oversampling.getLatencyInSamples()));
 }
 
 void OversamplingProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    juce::dsp::AudioBlock<float> block { buffer };
+    juce::dsp::AudioBlock<float> whole { buffer };
 
-    // Without channels until prepareToPlay has run; the buffer then passes unchanged.
-    auto oversampled = oversampling.processSamplesUp (block);
-    if (oversampled.getNumChannels() == 0)
-        return;
+    // A host may exceed the promised block size: the stage then runs in prepared-size pieces,
+    // which changes nothing, as every ramp and filter carries on from piece to piece.
+    const auto piece = static_cast<size_t> (juce::jmax (1, getBlockSize()));
+    for (size_t start = 0; start < whole.getNumSamples(); start += piece)
+    {
+        auto block = whole.getSubBlock (start, juce::jmin (piece, whole.getNumSamples() - start));
 
-    const juce::dsp::ProcessContextReplacing<float> context { oversampled };
-    saturation.process (context);
-    harmonicTrim.process (context);
+        // Without channels until prepareToPlay has run; the buffer then passes unchanged.
+        auto oversampled = oversampling.processSamplesUp (block);
+        if (oversampled.getNumChannels() == 0)
+            return;
 
-    oversampling.processSamplesDown (block);
+        const juce::dsp::ProcessContextReplacing<float> context { oversampled };
+        saturation.process (context);
+        harmonicTrim.process (context);
+
+        oversampling.processSamplesDown (block);
+    }
 }
 
 void OversamplingProcessor::reset()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HalfBandOversampler.h"
 #include "HarmonicTrim.h"
 #include "Saturation.h"
 #include "processor/IProcessorBase.h"
@@ -17,7 +18,7 @@ namespace brantel
 class OversamplingProcessor : public IProcessorBase
 {
 public:
-    static constexpr int factor = 2;
+    static constexpr int factor = HalfBandOversampler::factor;
 
     explicit OversamplingProcessor (PluginParameterState& state);
 
@@ -26,13 +27,11 @@ public:
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     void reset() override;
 
-    const juce::dsp::Oversampling<float>& getOversampler() const noexcept { return oversampling; }
+    const HalfBandOversampler& getOversampler() const noexcept { return oversampling; }
 
 private:
     PluginParameterState& params;
-    juce::dsp::Oversampling<float> oversampling {
-        2, 1, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true
-    };
+    HalfBandOversampler oversampling;
     Saturation saturation;
     HarmonicTrim harmonicTrim;
 };

@@ -34,6 +34,19 @@ namespace
     void shapeFrames (Saturation::DriveSmoother& drive, float* left, float* right, size_t numFrames, Curve&& curve) noexcept
     {
         size_t i = 0;
+
+        // A steady drive is one gain for the whole block: four frames of a channel per register
+        // straight from memory, the same lanes through the same curve, so the same samples.
+        if (! drive.isSmoothing())
+        {
+            const Vec4 gain (drive.getTargetValue());
+            for (; i + 4 <= numFrames; i += 4)
+            {
+                curve (Vec4::load_unaligned (left + i), gain).store_unaligned (left + i);
+                curve (Vec4::load_unaligned (right + i), gain).store_unaligned (right + i);
+            }
+        }
+
         for (; i + 1 < numFrames; i += 2)
         {
             const auto g0 = drive.getNextValue();

@@ -80,10 +80,7 @@ void PluginProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     if (! juce::MessageManager::existsAndIsCurrentThread())
         buildGraphOnMessageThread();
 
-    bypassDelay.prepare ({ sampleRate, static_cast<juce::uint32> (samplesPerBlock), 2 });
-
-    if (bypassBuffer.getNumChannels() != 2 || bypassBuffer.getNumSamples() != samplesPerBlock)
-        bypassBuffer.setSize (2, samplesPerBlock);
+    bypassDelay.prepare (2);
 }
 
 void PluginProcessor::buildGraphOnMessageThread()
@@ -194,7 +191,7 @@ void PluginProcessor::applyLatency() noexcept
 {
     const auto latency = computeLatency();
     dryWetProcessor->getMixer().setWetLatency (static_cast<float> (juce::jlimit (0, DryWetMixerProcessor::maximumWetLatency, latency)));
-    bypassDelay.setDelay (static_cast<float> (juce::jlimit (0, maximumBypassDelay, latency)));
+    bypassDelay.setDelay (latency);
 
     // Tells the host only when the figure changed: a latency change restarts processing in
     // most hosts, so announcing it every block would never let them settle.
@@ -218,18 +215,8 @@ void PluginProcessor::processAudioBlock (juce::AudioBuffer<float>& buffer)
 
     // Keeps the bypass line full of recent input, so switching off continues seamlessly.
     const auto numChannels = juce::jmin (buffer.getNumChannels(), 2);
-    const auto numSamples = buffer.getNumSamples();
-    bypassBuffer.setSize (2, numSamples, false, false, true);
     for (int ch = 0; ch < numChannels; ++ch)
-    {
-        bypassBuffer.copyFrom (ch, 0, buffer, ch, 0, numSamples);
-        auto* data = bypassBuffer.getWritePointer (ch);
-        for (int i = 0; i < numSamples; ++i)
-        {
-            bypassDelay.pushSample (ch, data[i]);
-            data[i] = bypassDelay.popSample (ch);
-        }
-    }
+        bypassDelay.push (ch, buffer.getReadPointer (ch), buffer.getNumSamples());
 
     juce::MidiBuffer noMidi;
     graph->processBlock (buffer, noMidi);
@@ -239,14 +226,7 @@ void PluginProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, ju
 {
     const auto numChannels = juce::jmin (buffer.getNumChannels(), 2);
     for (int ch = 0; ch < numChannels; ++ch)
-    {
-        auto* data = buffer.getWritePointer (ch);
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-        {
-            bypassDelay.pushSample (ch, data[i]);
-            data[i] = bypassDelay.popSample (ch);
-        }
-    }
+        bypassDelay.process (ch, buffer.getReadPointer (ch), buffer.getWritePointer (ch), buffer.getNumSamples());
 }
 
 juce::AudioProcessorEditor* PluginProcessor::createEditor()

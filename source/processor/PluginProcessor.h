@@ -2,7 +2,7 @@
 
 #include "PluginNonParameterState.h"
 #include "PluginParameterState.h"
-#include "foundation/DelayLine.h"
+#include "foundation/BlockDelayLine.h"
 #include "foundation/PluginBase.h"
 #include "foundation/PluginState.h"
 #include "presets/PresetManager.h"
@@ -92,8 +92,7 @@ private:
 
     std::unique_ptr<PresetManager> presetManager;
     std::unique_ptr<PluginManager> pluginManager;
-    juce::AudioBuffer<float> bypassBuffer;
-    foundation::DelayLine bypassDelay { maximumBypassDelay };
+    foundation::BlockDelayLine bypassDelay { maximumBypassDelay };
 
     std::unique_ptr<juce::AudioProcessorGraph> graph;
     Node::Ptr inputNode, outputNode;

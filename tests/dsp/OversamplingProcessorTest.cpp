@@ -101,12 +101,13 @@ TEST_P (OversamplingNode, OutputDoesNotDependOnTheBlockSize)
     node.prepareToPlay (rate, 4096);
     const auto reference = test::processInBlocks (node, input, 4096);
 
-    for (int blockSize : { 1, 37, 512 })
+    // The last case sends blocks eight times larger than the node was prepared for.
+    for (const auto [blockSize, preparedSize] : { std::pair { 1, 4096 }, { 37, 4096 }, { 512, 4096 }, { 4096, 512 } })
     {
         PluginParameterState otherParams;
         setHeavySettings (otherParams);
         OversamplingProcessor other { otherParams };
-        other.prepareToPlay (rate, 4096);
+        other.prepareToPlay (rate, preparedSize);
         const auto output = test::processInBlocks (other, input, blockSize);
         for (int ch = 0; ch < 2; ++ch)
             for (int n = 0; n < input.getNumSamples(); ++n)

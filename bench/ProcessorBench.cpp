@@ -1,0 +1,229 @@
+#include "BenchUtils.h"
+#include "dsp/DeEqualizerProcessor.h"
+#include "dsp/DryWetMixerProcessor.h"
+#include "dsp/EqualizerProcessor.h"
+#include "dsp/HalfBandOversampler.h"
+#include "dsp/OversamplingProcessor.h"
+#include "dsp/PostProcessor.h"
+#include "dsp/SpectrumAnalyserProcessor.h"
+#include "processor/PluginProcessor.h"
+
+#include <ctime>
+
+// Every figure is one 512-sample stereo block per iteration at 48 kHz, reported as CPU seconds
+// per second of audio. Argument "heavy": 0 = default settings, 1 = Warmth +12 dB with the trim,
+// harmonic on, focus Bell +6 dB, dry/wet 1.
+namespace brantel
+{
+namespace
+{
+    using namespace bench;
+
+    const juce::String calfSaturatorUri { "http://calf.sourceforge.net/plugins/Saturator" };
+
+    /** The dry/wet node as the processor drives it: the block's input is pushed before the mix. */
+    struct DryWetNodeAsDriven
+    {
+        explicit DryWetNodeAsDriven (PluginParameterState& state) : params (state), node (state) {}
+
+        void prepareToPlay (double rate, int samples)
+        {
+            node.prepareToPlay (rate, samples);
+            node.getMixer().setWetLatency (49.0f);
+        }
+
+        void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+        {
+            node.getMixer().setWetMixProportion (params.dryWet->get());
+            node.getMixer().pushDrySamples (juce::dsp::AudioBlock<const float> { buffer });
+            node.processBlock (buffer, midi);
+        }
+
+        PluginParameterState& params;
+        DryWetMixerProcessor node;
+    };
+
+    /** Calf's 2x-oversampling saturator through JUCE's LV2 hosting, with its drive at 5. */
+    struct CalfSaturator
+    {
+        CalfSaturator()
+        {
+            // The format only finds URIs in bundles it has been shown; JUCE names a port parameter "sym:" + its LV2 symbol.
+            format.searchPathsForPlugins (juce::FileSearchPath ("/usr/lib/lv2"), true, false);
+            juce::OwnedArray<juce::PluginDescription> types;
+            format.findAllTypesForFile (types, calfSaturatorUri);
+            if (types.isEmpty())
+            {
+                problem = "Calf Saturator is not installed (apt-get install calf-plugins); skipped";
+                return;
+            }
+
+            juce::String error;
+            instance = format.createInstanceFromDescription (*types.getFirst(), hostRate, blockSize, error);
+            if (instance == nullptr)
+            {
+                problem = "Calf Saturator did not load: " + error;
+                return;
+            }
+
+            for (auto* param : instance->getParameters())
+                if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (param); hosted != nullptr && hosted->getParameterID() == "sym:drive")
+                {
+                    param->setValueNotifyingHost (param->getValueForText ("5"));
+                    drive = param->getCurrentValueAsText();
+                }
+
+            if (drive.isEmpty())
+            {
+                problem = "Calf Saturator has no drive parameter";
+                instance = nullptr;
+                return;
+            }
+
+            instance->setPlayConfigDetails (2, 2, hostRate, blockSize);
+            instance->prepareToPlay (hostRate, blockSize);
+        }
+
+        ~CalfSaturator()
+        {
+            if (instance != nullptr)
+                instance->releaseResources();
+        }
+
+        void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) { instance->processBlock (buffer, midi); }
+
+        juce::LV2PluginFormat format;
+        std::unique_ptr<juce::AudioPluginInstance> instance;
+        juce::String problem, drive;
+    };
+
+    double threadCpuSeconds() noexcept
+    {
+        timespec t {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+        return double (t.tv_sec) + 1.0e-9 * double (t.tv_nsec);
+    }
+
+    template <typename Node>
+    void nodeCost (benchmark::State& state)
+    {
+        PluginParameterState params;
+        if (state.range (0) != 0)
+            setHeavySettings (params);
+        Node node { params };
+        node.prepareToPlay (hostRate, blockSize);
+        runBlocks (state, node);
+    }
+} // namespace
+
+/** One spectrum node; the processor has two (input and output). */
+static void SpectrumNode (benchmark::State& state) { nodeCost<SpectrumAnalyserProcessor> (state); }
+static void EqualizerNode (benchmark::State& state) { nodeCost<EqualizerProcessor> (state); }
+static void DeEqualizerNode (benchmark::State& state) { nodeCost<DeEqualizerProcessor> (state); }
+static void OversamplingNode (benchmark::State& state) { nodeCost<OversamplingProcessor> (state); }
+static void DryWetNode (benchmark::State& state) { nodeCost<DryWetNodeAsDriven> (state); }
+static void PostProcessorNode (benchmark::State& state) { nodeCost<PostProcessor> (state); }
+
+BENCHMARK (SpectrumNode)->ArgName ("heavy")->Arg (0)->Arg (1);
+BENCHMARK (EqualizerNode)->ArgName ("heavy")->Arg (0)->Arg (1);
+BENCHMARK (DeEqualizerNode)->ArgName ("heavy")->Arg (0)->Arg (1);
+BENCHMARK (OversamplingNode)->ArgName ("heavy")->Arg (0)->Arg (1);
+BENCHMARK (DryWetNode)->ArgName ("heavy")->Arg (0)->Arg (1);
+BENCHMARK (PostProcessorNode)->ArgName ("heavy")->Arg (0)->Arg (1);
+
+/** The 2x filters alone, up then straight down: JUCE's (0) against ours (1). */
+static void HalfBandFilters (benchmark::State& state)
+{
+    juce::dsp::Oversampling<float> reference { 2, 1, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true };
+    reference.initProcessing (blockSize);
+    HalfBandOversampler ours;
+    ours.prepare (2, blockSize);
+
+    NoiseFeed feed;
+    for (auto _ : state)
+    {
+        juce::dsp::AudioBlock<float> block { feed.next() };
+        if (state.range (0) == 0)
+        {
+            reference.processSamplesUp (block);
+            reference.processSamplesDown (block);
+        }
+        else
+        {
+            ours.processSamplesUp (block);
+            ours.processSamplesDown (block);
+        }
+        benchmark::DoNotOptimize (block.getChannelPointer (0));
+    }
+    reportCostPerAudioSecond (state, hostRate, blockSize);
+}
+BENCHMARK (HalfBandFilters)->ArgName ("ours")->Arg (0)->Arg (1);
+
+/** The whole plug-in processor; "budget_ratio" is the figure over the 0.0023 goal. */
+static void WholeProcessor (benchmark::State& state)
+{
+    PluginProcessor processor;
+    if (state.range (0) != 0)
+        setHeavySettings (processor.getParams());
+    processor.prepareToPlay (hostRate, blockSize);
+    runBlocks (state, processor);
+    // Printed with an "s" after it, like every inverted rate; the figure is a plain ratio.
+    state.counters["budget_ratio"] = benchmark::Counter (double (state.iterations()) * blockSize / hostRate * budgetSecondsPerSecond,
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK (WholeProcessor)->ArgName ("heavy")->Arg (0)->Arg (1);
+
+/** Calf Saturator alone, on the same noise and block size. */
+static void CalfSaturatorAlone (benchmark::State& state)
+{
+    CalfSaturator calf;
+    if (calf.instance == nullptr)
+    {
+        state.SkipWithError (calf.problem.toRawUTF8());
+        return;
+    }
+    runBlocks (state, calf);
+    state.SetLabel ("drive " + calf.drive.toStdString());
+}
+BENCHMARK (CalfSaturatorAlone);
+
+/**
+    Ours at the heavy settings and Calf's on alternate blocks of the same noise, each timed on
+    this thread's CPU clock, so both see the same machine load; "ours_over_calf" is the ratio.
+*/
+static void WholeProcessorAgainstCalf (benchmark::State& state)
+{
+    CalfSaturator calf;
+    if (calf.instance == nullptr)
+    {
+        state.SkipWithError (calf.problem.toRawUTF8());
+        return;
+    }
+    PluginProcessor processor;
+    setHeavySettings (processor.getParams());
+    processor.prepareToPlay (hostRate, blockSize);
+
+    NoiseFeed feed;
+    juce::MidiBuffer midi;
+    double oursSeconds = 0.0, calfSeconds = 0.0;
+    for (auto _ : state)
+    {
+        auto start = threadCpuSeconds();
+        processor.processBlock (feed.next(), midi);
+        auto end = threadCpuSeconds();
+        oursSeconds += end - start;
+
+        start = end;
+        calf.processBlock (feed.next(), midi);
+        calfSeconds += threadCpuSeconds() - start;
+    }
+
+    const auto audioSeconds = double (state.iterations()) * blockSize / hostRate;
+    state.counters["ours_cpu_s_per_audio_s"] = oursSeconds / audioSeconds;
+    state.counters["calf_cpu_s_per_audio_s"] = calfSeconds / audioSeconds;
+    state.counters["ours_over_calf"] = oursSeconds / calfSeconds;
+    state.SetLabel ("calf drive " + calf.drive.toStdString());
+}
+BENCHMARK (WholeProcessorAgainstCalf)->Unit (benchmark::kMicrosecond);
+
+} // namespace brantel

@@ -1,0 +1,67 @@
+#include "DryWetMixer.h"
+
+namespace brantel
+{
+DryWetMixer::DryWetMixer (int maximumWetLatencySamples)
+    : dryDelay (maximumWetLatencySamples)
+{
+    setWetMixProportion (mix);
+    reset();
+}
+
+void DryWetMixer::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    sampleRate = spec.sampleRate;
+    dryDelay.prepare (static_cast<int> (spec.numChannels));
+    bufferDry.setSize (static_cast<int> (spec.numChannels), static_cast<int> (spec.maximumBlockSize));
+    reset();
+}
+
+void DryWetMixer::reset()
+{
+    dryVolume.reset (sampleRate, rampSeconds);
+    wetVolume.reset (sampleRate, rampSeconds);
+    dryDelay.reset();
+    bufferDry.clear();
+    storedDrySamples = 0;
+}
+
+void DryWetMixer::setWetMixProportion (float newWetMixProportion) noexcept
+{
+    mix = juce::jlimit (0.0f, 1.0f, newWetMixProportion);
+    dryVolume.setTargetValue (1.0f - mix);
+    wetVolume.setTargetValue (mix);
+}
+
+void DryWetMixer::setWetLatency (float wetLatencySamples) noexcept
+{
+    dryDelay.setDelay (static_cast<int> (wetLatencySamples));
+}
+
+void DryWetMixer::pushDrySamples (juce::dsp::AudioBlock<const float> drySamples) noexcept
+{
+    const auto numChannels = juce::jmin (drySamples.getNumChannels(), static_cast<size_t> (bufferDry.getNumChannels()));
+    storedDrySamples = juce::jmin (drySamples.getNumSamples(), static_cast<size_t> (bufferDry.getNumSamples()));
+    jassert (storedDrySamples == drySamples.getNumSamples());
+
+    for (size_t ch = 0; ch < numChannels; ++ch)
+        dryDelay.process (static_cast<int> (ch), drySamples.getChannelPointer (ch), bufferDry.getWritePointer (static_cast<int> (ch)), static_cast<int> (storedDrySamples));
+}
+
+void DryWetMixer::mixWetSamples (juce::dsp::AudioBlock<float> inOutBlock) noexcept
+{
+    inOutBlock.multiplyBy (wetVolume);
+
+    const auto numSamples = juce::jmin (inOutBlock.getNumSamples(), storedDrySamples);
+    jassert (numSamples == inOutBlock.getNumSamples());
+    storedDrySamples = 0;
+    if (numSamples == 0)
+        return;
+
+    const auto numChannels = juce::jmin (inOutBlock.getNumChannels(), static_cast<size_t> (bufferDry.getNumChannels()));
+    auto dry = juce::dsp::AudioBlock<float> (bufferDry).getSubsetChannelBlock (0, numChannels).getSubBlock (0, numSamples);
+    dry.multiplyBy (dryVolume);
+    inOutBlock.getSubsetChannelBlock (0, numChannels).getSubBlock (0, numSamples).add (dry);
+}
+
+} // namespace brantel
