@@ -17,7 +17,7 @@ runs=3
 
 heavy=(--set saturation_type=Warmth --set warmth_saturator=12 --set auto_gain_onOff=1
        --set harmonic_onOff=1 --set dsp_band_0eq_band_type=Bell --set dsp_band_0eq_band_gain=6
-       --set dry_wet=100)
+       --set dry_wet=1)
 
 if [ ! -x "$render" ]; then
     echo "render-cpu: $render is not built (build the tools first)" >&2
