@@ -59,6 +59,29 @@ float rms (const juce::AudioBuffer<float>& buffer, int channel, int start, int l
     return buffer.getRMSLevel (channel, start, length);
 }
 
+juce::MemoryBlock utf16Bytes (const juce::String& text, bool littleEndian)
+{
+    juce::MemoryBlock bytes;
+    juce::MemoryOutputStream out (bytes, false);
+    auto unit = [&] (int u) { littleEndian ? out.writeShort (static_cast<short> (u)) : out.writeShortBigEndian (static_cast<short> (u)); };
+    unit (0xfeff);
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = static_cast<int> (*p);
+        if (c >= 0x10000)
+        {
+            unit (0xd800 + ((c - 0x10000) >> 10));
+            unit (0xdc00 + ((c - 0x10000) & 0x3ff));
+        }
+        else
+        {
+            unit (c);
+        }
+    }
+    out.flush();
+    return bytes;
+}
+
 void setParam (juce::RangedAudioParameter& param, float plainValue)
 {
     param.setValueNotifyingHost (param.convertTo0to1 (plainValue));

@@ -24,6 +24,9 @@ juce::AudioBuffer<float> processInBlocks (juce::AudioProcessor& processor, const
 /** RMS of one channel over [start, start + length). */
 float rms (const juce::AudioBuffer<float>& buffer, int channel, int start, int length);
 
+/** The text as UTF-16 with its byte-order mark, in either byte order, as other programs may write it. */
+juce::MemoryBlock utf16Bytes (const juce::String& text, bool littleEndian);
+
 /** Sets a parameter by plain value, as the host would. */
 void setParam (juce::RangedAudioParameter& param, float plainValue);
 

@@ -21,32 +21,6 @@ namespace
         return juce::MemoryBlock (text.data(), text.size());
     }
 
-    juce::MemoryBlock utf16Block (const juce::String& text, bool littleEndian)
-    {
-        juce::MemoryBlock block;
-        juce::MemoryOutputStream out (block, false);
-        out.writeShort (littleEndian ? static_cast<short> (0xfeff) : static_cast<short> (0xfffe));
-        auto write = [&] (juce::juce_wchar unit)
-        {
-            littleEndian ? out.writeShort (static_cast<short> (unit)) : out.writeShortBigEndian (static_cast<short> (unit));
-        };
-        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
-        {
-            const auto c = *p;
-            if (c >= 0x10000)
-            {
-                write (0xd800 + ((c - 0x10000) >> 10));
-                write (0xdc00 + ((c - 0x10000) & 0x3ff));
-            }
-            else
-            {
-                write (c);
-            }
-        }
-        out.flush();
-        return block;
-    }
-
     void restore (PluginProcessor& processor, const juce::MemoryBlock& block)
     {
         processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
@@ -198,8 +172,8 @@ TEST (PluginState, Utf8AndBigEndianBlocksRestoreLikeTheWrittenForm)
 
     for (const auto& form : { utf8Block (text),
                               utf8Block ("\xef\xbb\xbf" + text),
-                              utf16Block (juce::String::fromUTF8 (text.c_str()), false),
-                              utf16Block (juce::String::fromUTF8 (text.c_str()), true) })
+                              test::utf16Bytes (juce::String::fromUTF8 (text.c_str()), false),
+                              test::utf16Bytes (juce::String::fromUTF8 (text.c_str()), true) })
     {
         PluginProcessor target;
         restore (target, form);

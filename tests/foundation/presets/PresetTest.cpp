@@ -1,3 +1,4 @@
+#include "TestUtils.h"
 #include "foundation/StateSerializer.h"
 #include "foundation/presets/Preset.h"
 
@@ -30,27 +31,7 @@ namespace
         if (encoding == "utf8")
             return { utf8.data(), utf8.size() };
 
-        juce::MemoryBlock bytes;
-        juce::MemoryOutputStream out (bytes, false);
-        const auto bigEndian = encoding == "utf16be";
-        auto unit = [&] (int u) { bigEndian ? out.writeShortBigEndian (static_cast<short> (u)) : out.writeShort (static_cast<short> (u)); };
-        unit (0xfeff);
-        const auto text = juce::String::fromUTF8 (utf8.data(), static_cast<int> (utf8.size()));
-        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
-        {
-            const auto c = static_cast<int> (*p);
-            if (c >= 0x10000)
-            {
-                unit (0xd800 + ((c - 0x10000) >> 10));
-                unit (0xdc00 + ((c - 0x10000) & 0x3ff));
-            }
-            else
-            {
-                unit (c);
-            }
-        }
-        out.flush();
-        return bytes;
+        return test::utf16Bytes (juce::String::fromUTF8 (utf8.data(), static_cast<int> (utf8.size())), encoding != "utf16be");
     }
 } // namespace
 
