@@ -7,7 +7,8 @@
 // another process rewrote under a running instance.
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
+    // Never torn down: libFuzzer ends the process with exit(), after which JUCE must not be shut down.
+    [[maybe_unused]] static auto* juce = new juce::ScopedJuceInitialiser_GUI();
     static const auto folder = [] {
         const auto f = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("cinderhold-settings-fuzz", {}, false);
         f.createDirectory();

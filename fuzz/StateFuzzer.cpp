@@ -8,8 +8,9 @@
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     static const auto home = brantel::fuzz::useOwnHome();
-    static juce::ScopedJuceInitialiser_GUI juce;
-    static brantel::PluginProcessor processor;
+    // Never torn down: libFuzzer ends the process with exit(), after which JUCE must not be shut down.
+    [[maybe_unused]] static auto* juce = new juce::ScopedJuceInitialiser_GUI();
+    static auto& processor = *new brantel::PluginProcessor();
 
     // This thread created the message manager, so the restore runs at once.
     processor.setStateInformation (data, static_cast<int> (size));
