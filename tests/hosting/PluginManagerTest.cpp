@@ -140,6 +140,25 @@ TEST_F (HostingFixture, HostsBetweenOversamplingAndDeEqualiserWithItsStateAndLat
     EXPECT_EQ (maxDelayedError (input, output, total, total), 0.0f);
 }
 
+TEST_F (HostingFixture, LatencyAboveTheBypassCapacityIsReportedInFull)
+{
+    host (vst3);
+    ASSERT_TRUE (waitForHosted ("Cinderhold Test Gain"));
+    test::pumpMessages (100);
+    setHostedParams (*processor, 1.0f, 20000);
+
+    const auto input = test::makeNoise (2, 48000);
+    test::processInBlocks (*processor, input, blockSize);
+    const auto total = 20000 + oversamplingLatency();
+    ASSERT_TRUE (test::pumpUntil ([&] { return processor->getLatencySamples() == total; }, 2000));
+
+    // The host hears the whole figure; the bypass path stops at its capacity.
+    test::setParam (*processor->getParams().focusBand().onOff, 0.0f);
+    const auto output = test::processInBlocks (*processor, input, blockSize);
+    EXPECT_EQ (processor->getLatencySamples(), total);
+    EXPECT_EQ (maxDelayedError (input, output, PluginProcessor::maximumBypassDelay, PluginProcessor::maximumBypassDelay), 0.0f);
+}
+
 TEST_F (HostingFixture, ReplacingKeepsTheOldPluginUntilTheNewOneIsReadyThenClearing)
 {
     host (vst3);
