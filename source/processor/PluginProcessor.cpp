@@ -81,6 +81,7 @@ void PluginProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
         buildGraphOnMessageThread();
 
     bypassDelay.prepare (2);
+    prepared.store (true);
 }
 
 void PluginProcessor::buildGraphOnMessageThread()
@@ -103,6 +104,7 @@ void PluginProcessor::buildGraphOnMessageThread()
 
 void PluginProcessor::releaseResources()
 {
+    prepared.store (false);
     graph->releaseResources();
 }
 
@@ -147,9 +149,22 @@ void PluginProcessor::updateGraph()
         for (const auto& [from, to] : chain)
             graph->addConnection ({ { from->nodeID, channel }, { to->nodeID, channel } }, UpdateKind::async);
 
+    // Only where a bus is off: re-applying a layout writes channel counts that a running
+    // block is reading.
     for (auto* node : graph->getNodes())
-        if (node != hosted.get())
-            node->getProcessor()->enableAllBuses();
+    {
+        auto* processor = node->getProcessor();
+        if (node == hosted.get())
+            continue;
+
+        bool allEnabled = true;
+        for (const auto isInput : { true, false })
+            for (int i = 0; i < processor->getBusCount (isInput); ++i)
+                allEnabled = allEnabled && processor->getBus (isInput, i)->isEnabled();
+
+        if (! allEnabled)
+            processor->enableAllBuses();
+    }
 
     // A refused connection (a mono hosted plug-in's channel 1) stays missing.
     graph->removeIllegalConnections (UpdateKind::sync);
@@ -183,8 +198,11 @@ int PluginProcessor::computeLatency() const noexcept
 
 void PluginProcessor::updateLatencySamples()
 {
-    // The delays belong to the audio thread and follow at its next block.
-    setLatencySamples (computeLatency());
+    // While blocks run, the audio thread owns the figure and reports it at its next block (the
+    // framework's latency is a plain value, so two threads must not write it). Before
+    // preparation, or after release, no block will come, so it is reported from here.
+    if (! prepared.load())
+        setLatencySamples (computeLatency());
 }
 
 void PluginProcessor::applyLatency() noexcept

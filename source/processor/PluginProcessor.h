@@ -105,6 +105,7 @@ private:
 
     // The audio thread never touches hostedNode: it reads the hosted latency from here.
     std::atomic<int> hostedLatency { 0 };
+    std::atomic<bool> prepared { false };
     mutable juce::SpinLock hostedNodeLock;
 
     // Typed views of the nodes the audio thread talks to, so no block has to cast.

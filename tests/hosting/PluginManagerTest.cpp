@@ -84,6 +84,19 @@ namespace
 
         int oversamplingLatency() { return processor->getOversamplingNode()->getProcessor()->getLatencySamples(); }
 
+        /** Plays blocks and runs the message loop until the reported latency reaches the figure. */
+        bool playUntilLatency (int expected)
+        {
+            auto block = test::makeNoise (2, blockSize);
+            juce::MidiBuffer midi;
+            return test::pumpUntil ([&]
+                                    {
+                                        processor->processBlock (block, midi);
+                                        return processor->getLatencySamples() == expected;
+                                    },
+                                    3000);
+        }
+
         std::unique_ptr<PluginProcessor> processor;
         juce::PluginDescription vst3, lv2;
     };
@@ -120,8 +133,7 @@ TEST_F (HostingFixture, HostsBetweenOversamplingAndDeEqualiserWithItsStateAndLat
     const auto total = 100 + oversamplingLatency();
 
     // The plug-in takes on its new latency in a block and reports it; ours follows.
-    test::processInBlocks (*processor, input, blockSize);
-    ASSERT_TRUE (test::pumpUntil ([&] { return processor->getLatencySamples() == total; }, 2000));
+    ASSERT_TRUE (playUntilLatency (total));
 
     // Fully wet: the hosted gain of 0.5, aligned with the reported latency.
     test::setParam (*processor->getParams().dryWet, 1.0f);
@@ -148,9 +160,8 @@ TEST_F (HostingFixture, LatencyAboveTheBypassCapacityIsReportedInFull)
     setHostedParams (*processor, 1.0f, 20000);
 
     const auto input = test::makeNoise (2, 48000);
-    test::processInBlocks (*processor, input, blockSize);
     const auto total = 20000 + oversamplingLatency();
-    ASSERT_TRUE (test::pumpUntil ([&] { return processor->getLatencySamples() == total; }, 2000));
+    ASSERT_TRUE (playUntilLatency (total));
 
     // The host hears the whole figure; the bypass path stops at its capacity.
     test::setParam (*processor->getParams().focusBand().onOff, 0.0f);
