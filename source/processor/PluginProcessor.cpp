@@ -150,11 +150,11 @@ void PluginProcessor::updateGraph()
             graph->addConnection ({ { from->nodeID, channel }, { to->nodeID, channel } }, UpdateKind::async);
 
     // Only where a bus is off: re-applying a layout writes channel counts that a running
-    // block is reading.
+    // block is reading. The graph sets up its own input and output nodes.
     for (auto* node : graph->getNodes())
     {
         auto* processor = node->getProcessor();
-        if (node == hosted.get())
+        if (node == hosted.get() || node == inputNode.get() || node == outputNode.get())
             continue;
 
         bool allEnabled = true;
