@@ -76,36 +76,55 @@ bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 void PluginProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     setRateAndBufferSizeDetails (sampleRate, samplesPerBlock);
-    graph->prepareToPlay (sampleRate, samplesPerBlock);
-    if (! juce::MessageManager::existsAndIsCurrentThread())
-        buildGraphOnMessageThread();
+    callGraphOnMessageThread ([this, sampleRate, samplesPerBlock] { graph->prepareToPlay (sampleRate, samplesPerBlock); });
 
     bypassDelay.prepare (2);
     prepared.store (true);
 }
 
-void PluginProcessor::buildGraphOnMessageThread()
+void PluginProcessor::callGraphOnMessageThread (std::function<void()> change)
 {
-    // The graph builds its render sequence on the message thread and renders silence until
-    // then. Hosts that prepare from another thread (and offline renderers that start at once)
-    // would lose the first blocks, so wait a little for the message thread to build it now.
+    // The graph rebuilds its render sequence at once only on the message thread; from any other
+    // thread it leaves the rebuild to an async update, renders silence until then, and that
+    // update may still be running when a host deletes the plug-in from its own thread. So the
+    // change is made on the message thread while this thread waits a little; a message thread
+    // that does not answer in time (busy, or blocked on this thread) gets the framework's way.
     constexpr int maximumWaitMs = 2000;
 
-    auto done = std::make_shared<juce::WaitableEvent>();
-    const auto posted = juce::MessageManager::callAsync ([weak = juce::WeakReference<PluginProcessor> (this), done]
+    if (juce::MessageManager::existsAndIsCurrentThread() || juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+    {
+        change();
+        return;
+    }
+
+    struct Task
+    {
+        std::function<void()> change;
+        std::atomic<bool> claimed { false };
+        juce::WaitableEvent done;
+    };
+    auto task = std::make_shared<Task>();
+    task->change = std::move (change);
+
+    const auto posted = juce::MessageManager::callAsync ([task]
                                                          {
-                                                             if (auto* self = weak.get())
-                                                                 self->graph->removeIllegalConnections (juce::AudioProcessorGraph::UpdateKind::sync);
-                                                             done->signal();
+                                                             if (! task->claimed.exchange (true))
+                                                                 task->change();
+                                                             task->done.signal();
                                                          });
-    if (posted)
-        done->wait (maximumWaitMs);
+    if (posted && task->done.wait (maximumWaitMs))
+        return;
+
+    if (! task->claimed.exchange (true))
+        task->change();
+    else
+        task->done.wait (-1); // the message thread has started it; it touches this processor
 }
 
 void PluginProcessor::releaseResources()
 {
     prepared.store (false);
-    graph->releaseResources();
+    callGraphOnMessageThread ([this] { graph->releaseResources(); });
 }
 
 void PluginProcessor::reset()

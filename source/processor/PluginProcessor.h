@@ -84,7 +84,7 @@ public:
 
 private:
     static BusesProperties busLayout();
-    void buildGraphOnMessageThread();
+    void callGraphOnMessageThread (std::function<void()> change);
     int computeLatency() const noexcept;
 
     /** Audio thread, every block: the dry path and the bypass follow the latency, and the host hears of a change. */
@@ -112,7 +112,6 @@ private:
     DryWetMixerProcessor* dryWetProcessor = nullptr;
     OversamplingProcessor* oversamplingProcessor = nullptr;
 
-    JUCE_DECLARE_WEAK_REFERENCEABLE (PluginProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)
 };
 
