@@ -25,9 +25,16 @@ juce::AudioProcessor::BusesProperties PluginProcessor::busLayout()
 PluginProcessor::PluginProcessor()
     : foundation::PluginBase<PluginState> (busLayout()),
       presetManager (std::make_unique<PresetManager> (*this)),
-      pluginManager (std::make_unique<PluginManager> (*this)),
-      graph (std::make_unique<juce::AudioProcessorGraph>())
+      pluginManager (std::make_unique<PluginManager> (*this))
 {
+    // Built where the graph rebuilds itself: a host constructing the plug-in on its own thread
+    // would otherwise add nodes while the message thread rebuilds from the first ones.
+    callGraphOnMessageThread ([this] { buildGraph(); });
+}
+
+void PluginProcessor::buildGraph()
+{
+    graph = std::make_unique<juce::AudioProcessorGraph>();
     graph->enableAllBuses();
     graph->clear();
 
@@ -50,17 +57,24 @@ PluginProcessor::PluginProcessor()
 
 PluginProcessor::~PluginProcessor()
 {
-    postProcessorNode = nullptr;
-    hostedNode = nullptr;
-    dryWetNode = nullptr;
-    oversamplingNode = nullptr;
-    deEqualizerNode = nullptr;
-    equalizerNode = nullptr;
-    postSpectrumNode = nullptr;
-    preSpectrumNode = nullptr;
-    outputNode = nullptr;
-    inputNode = nullptr;
-    graph.reset();
+    // Torn down on the message thread too, so no rebuild it has queued meets a deleted graph.
+    callGraphOnMessageThread ([this]
+                              {
+                                  postProcessorNode = nullptr;
+                                  {
+                                      const juce::SpinLock::ScopedLockType lock (hostedNodeLock);
+                                      hostedNode = nullptr;
+                                  }
+                                  dryWetNode = nullptr;
+                                  oversamplingNode = nullptr;
+                                  deEqualizerNode = nullptr;
+                                  equalizerNode = nullptr;
+                                  postSpectrumNode = nullptr;
+                                  preSpectrumNode = nullptr;
+                                  outputNode = nullptr;
+                                  inputNode = nullptr;
+                                  graph.reset();
+                              });
     pluginManager.reset();
 }
 

@@ -85,6 +85,7 @@ public:
 private:
     static BusesProperties busLayout();
     void callGraphOnMessageThread (std::function<void()> change);
+    void buildGraph();
     int computeLatency() const noexcept;
 
     /** Audio thread, every block: the dry path and the bypass follow the latency, and the host hears of a change. */
