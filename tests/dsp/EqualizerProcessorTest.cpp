@@ -1,3 +1,4 @@
+#include "dsp/DeEqualizerProcessor.h"
 #include "dsp/EqualizerProcessor.h"
 
 #include "TestUtils.h"
@@ -5,35 +6,58 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace brantel
 {
-TEST (EqualizerProcessor, IsNamedAndAddsNoLatency)
+namespace
+{
+    // The pair applies the focus band and undoes it; both are checked the same way.
+    struct EqNodeCase
+    {
+        const char* name;
+        std::function<std::unique_ptr<IProcessorBase> (PluginParameterState&)> make;
+        float expectedDB; // at the bell's centre with the band at +12 dB
+    };
+
+    const EqNodeCase eqNodeCases[] = {
+        { "Equalizer", [] (PluginParameterState& p) { return std::make_unique<EqualizerProcessor> (p); }, 12.0f },
+        { "DeEqualizer", [] (PluginParameterState& p) { return std::make_unique<DeEqualizerProcessor> (p); }, -12.0f },
+    };
+} // namespace
+
+class EqNode : public ::testing::TestWithParam<EqNodeCase>
+{
+};
+
+TEST_P (EqNode, IsNamedAndAddsNoLatency)
 {
     PluginParameterState params;
-    EqualizerProcessor processor { params };
-    EXPECT_EQ (processor.getName(), "Equalizer");
-    processor.prepareToPlay (44100.0, 256);
-    EXPECT_EQ (processor.getLatencySamples(), 0);
+    auto processor = GetParam().make (params);
+    EXPECT_EQ (processor->getName(), GetParam().name);
+    processor->prepareToPlay (44100.0, 256);
+    EXPECT_EQ (processor->getLatencySamples(), 0);
 }
 
-TEST (EqualizerProcessor, LiftsTheFocusBandInPlace)
+TEST_P (EqNode, ScalesTheFocusBandInPlace)
 {
     PluginParameterState params;
     test::setParam (*params.focusBand().gain, 12.0f);
-    EqualizerProcessor processor { params };
-    processor.prepareToPlay (48000.0, 480);
+    auto processor = GetParam().make (params);
+    processor->prepareToPlay (48000.0, 480);
 
     const auto input = test::makeSine (2, 9600, 48000.0, 1000.0, 0.1f);
-    auto output = test::processInBlocks (processor, input, 480);
-    // 12 dB at the default bell's 1 kHz centre: a factor of 10^(12/20) on the steady sine.
+    auto output = test::processInBlocks (*processor, input, 480);
+    // At the default bell's 1 kHz centre the steady sine is scaled by 10^(±12/20).
     for (int ch = 0; ch < 2; ++ch)
-        EXPECT_NEAR (test::rms (output, ch, 4800, 4800) / test::rms (input, ch, 4800, 4800), std::pow (10.0f, 12.0f / 20.0f), 0.005f);
+        EXPECT_NEAR (test::rms (output, ch, 4800, 4800) / test::rms (input, ch, 4800, 4800), std::pow (10.0f, GetParam().expectedDB / 20.0f), 0.005f);
 
-    processor.reset();
-    auto again = test::processInBlocks (processor, input, 480);
+    processor->reset();
+    auto again = test::processInBlocks (*processor, input, 480);
     for (int i = 0; i < 9600; ++i)
         ASSERT_EQ (again.getSample (0, i), output.getSample (0, i));
 }
+
+INSTANTIATE_TEST_SUITE_P (FocusPair, EqNode, ::testing::ValuesIn (eqNodeCases), [] (const auto& info) { return std::string (info.param.name); });
 
 } // namespace brantel
