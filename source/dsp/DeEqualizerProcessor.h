@@ -1,24 +1,16 @@
 #pragma once
 
-#include "dsp/Eq.h"
-#include "processor/IProcessorBase.h"
-#include "processor/PluginParameterState.h"
+#include "dsp/EqNode.h"
 
 namespace brantel
 {
-/** Undoes the focus band after the saturation stage and any hosted plug-in. */
-class DeEqualizerProcessor : public IProcessorBase
+/** Undoes the focus band after the saturation stage and any hosted plug-in: same band, gain negated in dB. */
+class DeEqualizerProcessor : public EqNode
 {
 public:
-    explicit DeEqualizerProcessor (PluginParameterState& state);
+    explicit DeEqualizerProcessor (PluginParameterState& state) : EqNode (state, true) {}
 
     const juce::String getName() const override { return "DeEqualizer"; }
-    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
-    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
-    void reset() override;
-
-private:
-    Eq eq;
 };
 
 } // namespace brantel

@@ -26,11 +26,11 @@ namespace
     };
 } // namespace
 
-class EqNode : public ::testing::TestWithParam<EqNodeCase>
+class FocusBandNode : public ::testing::TestWithParam<EqNodeCase>
 {
 };
 
-TEST_P (EqNode, IsNamedAndAddsNoLatency)
+TEST_P (FocusBandNode, IsNamedAndAddsNoLatency)
 {
     PluginParameterState params;
     auto processor = GetParam().make (params);
@@ -39,7 +39,7 @@ TEST_P (EqNode, IsNamedAndAddsNoLatency)
     EXPECT_EQ (processor->getLatencySamples(), 0);
 }
 
-TEST_P (EqNode, ScalesTheFocusBandInPlace)
+TEST_P (FocusBandNode, ScalesTheFocusBandInPlace)
 {
     PluginParameterState params;
     test::setParam (*params.focusBand().gain, 12.0f);
@@ -58,6 +58,6 @@ TEST_P (EqNode, ScalesTheFocusBandInPlace)
         ASSERT_EQ (again.getSample (0, i), output.getSample (0, i));
 }
 
-INSTANTIATE_TEST_SUITE_P (FocusPair, EqNode, ::testing::ValuesIn (eqNodeCases), [] (const auto& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (FocusPair, FocusBandNode, ::testing::ValuesIn (eqNodeCases), [] (const auto& info) { return std::string (info.param.name); });
 
 } // namespace brantel

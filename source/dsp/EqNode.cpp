@@ -1,25 +1,25 @@
-#include "EqualizerProcessor.h"
+#include "EqNode.h"
 
 namespace brantel
 {
-EqualizerProcessor::EqualizerProcessor (PluginParameterState& state)
-    : eq (state, false)
+EqNode::EqNode (PluginParameterState& state, bool inverse)
+    : eq (state, inverse)
 {
 }
 
-void EqualizerProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
+void EqNode::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
     setRateAndBufferSizeDetails (sampleRate, maximumBlockSize);
     eq.prepare ({ sampleRate, static_cast<juce::uint32> (maximumBlockSize), static_cast<juce::uint32> (getTotalNumInputChannels()) });
 }
 
-void EqualizerProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void EqNode::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::dsp::AudioBlock<float> block { buffer };
     eq.process (juce::dsp::ProcessContextReplacing<float> { block });
 }
 
-void EqualizerProcessor::reset()
+void EqNode::reset()
 {
     eq.reset();
 }
