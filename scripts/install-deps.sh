@@ -8,7 +8,7 @@ packages=(
     juce-modules-source
     libasound2-dev libfreetype-dev libfontconfig1-dev libpng-dev libjpeg-dev
     libflac-dev libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev
-    libxsimd-dev libconcurrentqueue-dev nlohmann-json3-dev libspdlog-dev libfmt-dev
+    libxsimd-dev libconcurrentqueue-dev nlohmann-json3-dev libspdlog-dev libfmt-dev fst-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth sox
     zam-plugins dpf-plugins-vst x42-plugins calf-plugins lv2file
