@@ -17,7 +17,8 @@ void setPlain (juce::RangedAudioParameter& param, float value)
 /**
     One iteration is one second of 48 kHz stereo audio in 512-sample blocks, so the reported time is
     CPU time per second of audio. Arguments: the two centre frequencies the band alternates between
-    on every block (equal: steady), which keeps the smoothers ramping for the whole second.
+    on every block (equal: steady), which keeps the smoothers ramping for the whole second, as a
+    dot dragged without pause does.
 */
 void eqSecondOfAudio (benchmark::State& state)
 {
@@ -61,5 +62,6 @@ BENCHMARK (eqSecondOfAudio)
     ->Args ({ 1000, 1000, 1, 71 }) // steady
     ->Args ({ 400, 600, 1, 71 })   // ramping, bilinear design per sample
     ->Args ({ 3000, 5000, 1, 71 }) // ramping, matched bell per sample
-    ->Args ({ 3000, 5000, 0, 400 }) // ramping, resonant low shelf: two matched designs blended per sample
+    ->Args ({ 3000, 5000, 0, 400 }) // ramping, resonant low shelf: two matched designs blended
+    ->Args ({ 20, 20000, 0, 400 })  // between the ends of the range: faster ramps, designs closer together
     ->Unit (benchmark::kMillisecond);

@@ -41,6 +41,7 @@ void EqBand::reset() noexcept
 
     for (auto* smoother : { &freqSmoother, &qSmoother, &gainSmoother })
         smoother->snapToTarget();
+    lastCoefsValid.fill (false);
 
     prevType = type;
     prevOn = on;
@@ -52,14 +53,80 @@ void EqBand::clearStates (FilterType forType) noexcept
     std::fill (typeStates.begin(), typeStates.end(), State {});
 }
 
-void EqBand::designCoefs (FilterType forType, bool perSample, int numSamples, std::vector<BiquadCoefs>& dest) const noexcept
+BiquadCoefs EqBand::designAt (FilterType forType, int i) const noexcept
 {
+    return design::calculate (forType, freqSmoother.getSmoothedBuffer()[i], qSmoother.getSmoothedBuffer()[i],
+                              gainSmoother.getSmoothedBuffer()[i], sampleRate);
+}
+
+int EqBand::designIntervalAt (int i, int numSamples) const noexcept
+{
+    if (i + 1 >= numSamples)
+        return 1;
+
+    // A geometric ramp changes each value by the same ratio every sample.
+    auto change = 0.0;
+    for (const auto* values : { freqSmoother.getSmoothedBuffer(), qSmoother.getSmoothedBuffer(), gainSmoother.getSmoothedBuffer() })
+        change = std::max (change, std::abs (values[i + 1] / values[i] - 1.0));
+
+    if (change * maxDesignInterval <= maxChangePerDesign)
+        return maxDesignInterval;
+    return std::max (minDesignInterval, static_cast<int> (maxChangePerDesign / change));
+}
+
+void EqBand::designCoefs (FilterType forType, bool perSample, int numSamples, std::vector<BiquadCoefs>& dest) noexcept
+{
+    const auto t = static_cast<size_t> (forType);
+    if (! perSample)
+    {
+        dest[0] = designAt (forType, 0);
+        lastCoefs[t] = dest[0];
+        lastCoefsValid[t] = true;
+        return;
+    }
+
+    // A full design costs about as much as filtering dozens of samples, so during a ramp the
+    // coefficients are designed at anchors and interpolated linearly between them. The path is
+    // continuous (each segment starts where the last one ended, in the previous block too), and
+    // a blend of two stable biquads stays stable (the stability triangle is convex). The sample
+    // where the ramps end is an anchor, so from there on the design is the exact target's.
     const auto* freq = freqSmoother.getSmoothedBuffer();
     const auto* q = qSmoother.getSmoothedBuffer();
     const auto* gain = gainSmoother.getSmoothedBuffer();
-    const auto count = perSample ? numSamples : 1;
-    for (int i = 0; i < count; ++i)
-        dest[static_cast<size_t> (i)] = design::calculate (forType, freq[i], q[i], gain[i], sampleRate);
+    auto settledFrom = numSamples - 1;
+    while (settledFrom > 0 && freq[settledFrom - 1] == freq[numSamples - 1] && q[settledFrom - 1] == q[numSamples - 1]
+           && gain[settledFrom - 1] == gain[numSamples - 1])
+        --settledFrom;
+
+    int from = -1;
+    auto fromCoefs = lastCoefs[t];
+    if (! lastCoefsValid[t])
+    {
+        // A type that was not running starts from its design at the block's first sample.
+        from = 0;
+        fromCoefs = dest[0] = designAt (forType, 0);
+    }
+
+    while (from < settledFrom)
+    {
+        const auto to = std::min (from + designIntervalAt (std::max (from, 0), numSamples), settledFrom);
+        const auto toCoefs = designAt (forType, to);
+        const auto step = 1.0 / static_cast<double> (to - from);
+        for (int i = from + 1; i < to; ++i)
+        {
+            const auto w = static_cast<double> (i - from) * step;
+            const auto lerp = [w] (double a, double b) { return a + (b - a) * w; };
+            dest[static_cast<size_t> (i)] = { lerp (fromCoefs.b0, toCoefs.b0), lerp (fromCoefs.b1, toCoefs.b1), lerp (fromCoefs.b2, toCoefs.b2),
+                                               lerp (fromCoefs.a1, toCoefs.a1), lerp (fromCoefs.a2, toCoefs.a2) };
+        }
+        dest[static_cast<size_t> (to)] = toCoefs;
+        from = to;
+        fromCoefs = toCoefs;
+    }
+    std::fill (dest.begin() + settledFrom + 1, dest.begin() + numSamples, fromCoefs);
+
+    lastCoefs[t] = fromCoefs;
+    lastCoefsValid[t] = true;
 }
 
 void EqBand::filter (const BiquadCoefs* c, bool perSample, State& state, DoubleVec* data, int numSamples) noexcept
@@ -100,6 +167,9 @@ void EqBand::process (DoubleVec* const* channels, int numVecChannels, int numSam
     designCoefs (type, ramping, numSamples, coefs);
     if (typeChanged)
         designCoefs (prevType, ramping, numSamples, prevTypeCoefs);
+    for (int t = 0; t < numFilterTypes; ++t)
+        if (t != static_cast<int> (type) && ! (typeChanged && t == static_cast<int> (prevType)))
+            lastCoefsValid[static_cast<size_t> (t)] = false;
 
     const auto step = 1.0 / static_cast<double> (numSamples);
     const auto numChannels = std::min (numVecChannels, static_cast<int> (states[0].size()));

@@ -16,8 +16,11 @@ using DoubleVec = xsimd::batch<double, xsimd::sse2>;
 /**
     One second-order EQ band (low shelf, bell or high shelf) over two-lane 64-bit vectors.
 
-    Frequency, Q and linear gain glide exponentially over rampSeconds; while any of them moves the
-    coefficients are designed per sample, otherwise once per block. Each filter type keeps its own
+    Frequency, Q and linear gain glide exponentially over rampSeconds. While any of them moves, the
+    coefficients are designed exactly at anchors (closer together the faster the values move, at
+    the sample a ramp ends and at the block's last sample) and interpolated linearly in between;
+    otherwise once per block.
+    Each filter type keeps its own
     state, so a change of type filters one block with both and cross-fades linearly between them;
     switching the band on or off cross-fades between the dry and the filtered signal over one block.
 */
@@ -25,6 +28,11 @@ class EqBand
 {
 public:
     static constexpr double rampSeconds = 0.05;
+    /** Samples between exact coefficient designs while a ramp runs: as many as keep every value's
+        change between two designs within maxChangePerDesign, and within these limits. */
+    static constexpr int minDesignInterval = 4;
+    static constexpr int maxDesignInterval = 32;
+    static constexpr double maxChangePerDesign = 0.01;
 
     EqBand();
 
@@ -56,7 +64,9 @@ private:
         DoubleVec z1 = DoubleVec (0.0), z2 = DoubleVec (0.0);
     };
 
-    void designCoefs (FilterType forType, bool perSample, int numSamples, std::vector<BiquadCoefs>& dest) const noexcept;
+    void designCoefs (FilterType forType, bool perSample, int numSamples, std::vector<BiquadCoefs>& dest) noexcept;
+    BiquadCoefs designAt (FilterType forType, int sample) const noexcept;
+    int designIntervalAt (int sample, int numSamples) const noexcept;
     static void filter (const BiquadCoefs* coefs, bool perSample, State& state, DoubleVec* data, int numSamples) noexcept;
     void clearStates (FilterType forType) noexcept;
 
@@ -68,6 +78,10 @@ private:
 
     std::array<std::vector<State>, numFilterTypes> states;
     std::vector<BiquadCoefs> coefs, prevTypeCoefs;
+    // Each type's coefficients at the last sample it filtered, where the next ramp segment starts;
+    // valid only while that type was designed in the previous block.
+    std::array<BiquadCoefs, numFilterTypes> lastCoefs {};
+    std::array<bool, numFilterTypes> lastCoefsValid {};
     std::vector<DoubleVec> prevTypeBuffer, dryBuffer;
 };
 

@@ -203,3 +203,167 @@ TEST (EqBand, ProcessDoesNotAllocateWhileRampingAndFading)
 }
 
 } // namespace brantel::foundation::eq
+
+namespace brantel::foundation::eq
+{
+namespace
+{
+    /** The band's filter with coefficients designed exactly for every sample, as a reference. */
+    struct ExactRamp
+    {
+        ExactRamp (FilterType t, double freq, double q, double gain) : type (t), freqs (freq), qs (q), gains (gain)
+        {
+            for (auto* s : { &freqs, &qs, &gains })
+            {
+                s->prepare (rate, 1);
+                s->setRampLength (EqBand::rampSeconds);
+            }
+        }
+
+        void setTargets (double freq, double q, double gain)
+        {
+            freqs.setTargetValue (freq);
+            qs.setTargetValue (q);
+            gains.setTargetValue (gain);
+        }
+
+        double process (double x)
+        {
+            for (auto* s : { &freqs, &qs, &gains })
+                s->process (1);
+            const auto c = design::calculate (type, freqs.getSmoothedBuffer()[0], qs.getSmoothedBuffer()[0], gains.getSmoothedBuffer()[0], rate);
+            const auto y = c.b0 * x + z1;
+            z1 = c.b1 * x - c.a1 * y + z2;
+            z2 = c.b2 * x - c.a2 * y;
+            return y;
+        }
+
+        FilterType type;
+        MultiplicativeBufferSmoother freqs, qs, gains;
+        double z1 = 0.0, z2 = 0.0;
+    };
+
+    struct RampCase
+    {
+        const char* name;
+        FilterType type;
+        double fromFreq, fromQ, fromGain, toFreq, toQ, toGain;
+    };
+
+    const RampCase rampCases[] = {
+        // Across the switch from the bilinear to the matched design, with a resonance.
+        { "ResonantLowShelfUp", FilterType::lowShelf, 300.0, 0.71, 0.25, 6000.0, 4.0, 4.0 },
+        { "BellDown", FilterType::bell, 12000.0, 8.0, 4.0, 150.0, 0.5, 0.5 },
+        { "HighShelfNearNyquist", FilterType::highShelf, 2000.0, 1.0, 1.0, 19000.0, 2.0, 4.0 },
+        // The widest jump the parameters allow, through a sharp bell.
+        { "WholeRangeSharpBell", FilterType::bell, 20.0, 18.0, 1.0, 20000.0, 18.0, 4.0 },
+    };
+
+    void PrintTo (const RampCase& c, std::ostream* os) { *os << c.name; }
+
+    /** Runs numSamples of input through the band in blocks, with new targets set before the first. */
+    std::vector<double> runRamp (EqBand& band, const RampCase& c, int blockSize, const std::vector<double>& input)
+    {
+        band.setCutoffFrequency (c.toFreq);
+        band.setQValue (c.toQ);
+        band.setGain (c.toGain);
+
+        std::vector<DoubleVec> block (static_cast<size_t> (blockSize));
+        DoubleVec* channels[] = { block.data() };
+        std::vector<double> out;
+        alignas (16) double lanes[2];
+        for (size_t start = 0; start < input.size(); start += static_cast<size_t> (blockSize))
+        {
+            const auto n = static_cast<int> (std::min (input.size() - start, static_cast<size_t> (blockSize)));
+            for (int i = 0; i < n; ++i)
+                block[static_cast<size_t> (i)] = DoubleVec (input[start + static_cast<size_t> (i)]);
+            band.process (channels, 1, n);
+            for (int i = 0; i < n; ++i)
+            {
+                block[static_cast<size_t> (i)].store_aligned (lanes);
+                out.push_back (lanes[0]);
+            }
+        }
+        return out;
+    }
+
+    EqBand preparedBand (const RampCase& c, int blockSize)
+    {
+        EqBand band;
+        band.setFilterType (c.type);
+        band.setCutoffFrequency (c.fromFreq);
+        band.setQValue (c.fromQ);
+        band.setGain (c.fromGain);
+        band.prepare (rate, blockSize, 1);
+        return band;
+    }
+} // namespace
+
+class EqBandRampTest : public testing::TestWithParam<std::tuple<RampCase, int>>
+{
+};
+
+TEST_P (EqBandRampTest, InterpolatedRampStaysOnTheExactlyDesignedRamp)
+{
+    const auto [c, blockSize] = GetParam();
+    auto band = preparedBand (c, blockSize);
+    ExactRamp exact { c.type, c.fromFreq, c.fromQ, c.fromGain };
+
+    // A settled sine sum first, so the ramp starts from a ringing filter.
+    std::vector<double> input (9600);
+    for (size_t i = 0; i < input.size(); ++i)
+        input[i] = 0.25 * (std::sin (2.0 * pi * 220.0 * i / rate) + std::sin (2.0 * pi * 3100.0 * i / rate));
+    const auto settle = 4800;
+    const std::vector<double> before (input.begin(), input.begin() + settle);
+    const std::vector<double> during (input.begin() + settle, input.end());
+
+    const RampCase steady { c.name, c.type, c.fromFreq, c.fromQ, c.fromGain, c.fromFreq, c.fromQ, c.fromGain };
+    auto out = runRamp (band, steady, blockSize, before);
+    const auto rampOut = runRamp (band, c, blockSize, during);
+    out.insert (out.end(), rampOut.begin(), rampOut.end());
+
+    auto largestDifference = 0.0, largestOutput = 0.0;
+    for (size_t i = 0; i < input.size(); ++i)
+    {
+        if (i == static_cast<size_t> (settle))
+            exact.setTargets (c.toFreq, c.toQ, c.toGain);
+        const auto expected = exact.process (input[i]);
+        largestDifference = std::max (largestDifference, std::abs (out[i] - expected));
+        largestOutput = std::max (largestOutput, std::abs (expected));
+    }
+
+    // Within -60 dB of the signal's peak at every sample, so also no step or slope change that
+    // the exact glide does not have: no click, the same glide.
+    EXPECT_LT (largestDifference, 1.0e-3 * largestOutput);
+}
+
+TEST_P (EqBandRampTest, RampEndsOnTheTargetsExactDesign)
+{
+    const auto [c, blockSize] = GetParam();
+    auto band = preparedBand (c, blockSize);
+
+    // Silence keeps the filter state at zero through the ramp; an impulse on the ramp's last
+    // sample then shows the coefficients in force from there on.
+    const auto rampSamples = static_cast<int> (EqBand::rampSeconds * rate);
+    std::vector<double> input (static_cast<size_t> (rampSamples + 2000), 0.0);
+    input[static_cast<size_t> (rampSamples - 1)] = 1.0;
+    const auto out = runRamp (band, c, blockSize, input);
+
+    const auto target = design::calculate (c.type, c.toFreq, c.toQ, c.toGain, rate);
+    double z1 = 0.0, z2 = 0.0;
+    for (auto i = static_cast<size_t> (rampSamples - 1); i < input.size(); ++i)
+    {
+        const auto x = input[i];
+        const auto y = target.b0 * x + z1;
+        z1 = target.b1 * x - target.a1 * y + z2;
+        z2 = target.b2 * x - target.a2 * y;
+        ASSERT_NEAR (out[i], y, 1.0e-12) << "sample " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (CasesAndBlockSizes,
+                          EqBandRampTest,
+                          testing::Combine (testing::ValuesIn (rampCases), testing::Values (1, 37, 512, 4096)),
+                          [] (const auto& info) { return std::string (std::get<0> (info.param).name) + "_" + std::to_string (std::get<1> (info.param)); });
+
+} // namespace brantel::foundation::eq
