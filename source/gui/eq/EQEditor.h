@@ -1,14 +1,35 @@
 #pragma once
 
+#include "EQPlot.h"
+#include "SpectrumAnalyser.h"
 #include "processor/PluginProcessor.h"
 
 namespace brantel::eq
 {
-// Placeholder until the EQ plot and the spectrum display are built.
+/**
+    The centre of the editor: the focus band's curve and dots over the live input and output
+    spectra, on a background lit from the top-left corner.
+*/
 class EQEditor : public juce::Component
 {
 public:
-    explicit EQEditor (PluginProcessor&) {}
+    explicit EQEditor (PluginProcessor& processor);
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    EQPlot& getPlot() noexcept { return plot; }
+    SpectrumAnalyser& getSpectrumAnalyser() noexcept { return spectrumAnalyser; }
+
+private:
+    EQPlot plot;
+    SpectrumAnalyser spectrumAnalyser;
+
+    // The background gradient is the same for every spectrum frame; it is drawn once per size.
+    juce::Image background;
+    float backgroundScale = 0.0f;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EQEditor)
 };
 
 } // namespace brantel::eq

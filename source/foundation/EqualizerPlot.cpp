@@ -1,0 +1,98 @@
+#include "EqualizerPlot.h"
+
+#include <cmath>
+#include <complex>
+
+namespace brantel::foundation::eq
+{
+EqualizerPlot::EqualizerPlot (SpectrumPlotParams plotParams)
+    : SpectrumPlotBase (plotParams)
+{
+    updateResponsePath();
+}
+
+void EqualizerPlot::setFilterType (FilterType newType)
+{
+    if (std::exchange (type, newType) != newType)
+        updateResponsePath();
+}
+
+void EqualizerPlot::setCutoffFrequency (float newFreqHz)
+{
+    if (std::exchange (freqHz, newFreqHz) != newFreqHz)
+        updateResponsePath();
+}
+
+void EqualizerPlot::setQValue (float newQ)
+{
+    if (std::exchange (qValue, newQ) != newQ)
+        updateResponsePath();
+}
+
+void EqualizerPlot::setGainDecibels (float newGainDB)
+{
+    if (std::exchange (gainDB, newGainDB) != newGainDB)
+        updateResponsePath();
+}
+
+void EqualizerPlot::setFilterActive (bool isActive)
+{
+    if (std::exchange (active, isActive) != isActive)
+        updateResponsePath();
+}
+
+void EqualizerPlot::setSampleRate (double newSampleRate)
+{
+    if (newSampleRate > 0.0 && std::exchange (sampleRate, newSampleRate) != newSampleRate)
+        updateResponsePath();
+}
+
+void EqualizerPlot::resized()
+{
+    updateResponsePath();
+}
+
+double EqualizerPlot::getMagnitudeDecibels (double frequencyHz) const noexcept
+{
+    if (! active)
+        return 0.0;
+
+    constexpr double pi = 3.14159265358979323846;
+    const auto w = 2.0 * pi * std::min (frequencyHz, 0.5 * sampleRate) / sampleRate;
+    const auto z1 = std::polar (1.0, -w);
+    const auto z2 = z1 * z1;
+    const auto response = (coefs.b0 + coefs.b1 * z1 + coefs.b2 * z2) / (1.0 + coefs.a1 * z1 + coefs.a2 * z2);
+    // Deep cuts are the only way down here; -200 dB keeps the logarithm finite.
+    return 20.0 * std::log10 (std::max (std::abs (response), 1.0e-10));
+}
+
+void EqualizerPlot::updateResponsePath()
+{
+    // The audio band's rule: 10^(dB / 20), and silence at -100 dB or less.
+    const auto linearGain = gainDB <= -100.0f ? 0.0 : std::pow (10.0, static_cast<double> (gainDB) / 20.0);
+    coefs = design::calculate (type, freqHz, qValue, linearGain, sampleRate);
+
+    responsePath.clear();
+    const auto width = getWidth();
+    const auto height = static_cast<float> (getHeight());
+    if (width > 0)
+    {
+        // Far outside the plot a point only has to stay outside it; huge coordinates would
+        // only cost the stroker.
+        const auto limitY = [height] (float y) { return juce::jlimit (-height, 2.0f * height, y); };
+        for (int x = 0; x <= width; ++x)
+        {
+            const auto f = getFrequencyForProportion (static_cast<float> (x) / static_cast<float> (width));
+            const auto y = limitY (getYCoordinateForDecibels (static_cast<float> (getMagnitudeDecibels (f))));
+            if (x == 0)
+                responsePath.startNewSubPath (0.0f, y);
+            else
+                responsePath.lineTo (static_cast<float> (x), y);
+        }
+    }
+
+    responsePathChanged();
+    repaint();
+}
+
+} // namespace brantel::foundation::eq

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "SecondOrderDesign.h"
+#include "SpectrumPlotBase.h"
+
+namespace brantel::foundation::eq
+{
+/**
+    A spectrum plot that shows one EQ band's magnitude response as a path across its width.
+
+    The response is that of the very coefficients the audio band runs (design::calculate at the
+    band's sample rate), evaluated on the unit circle, so the curve shows what is heard,
+    including the matched design's shape near half the sample rate. Frequencies past half the
+    sample rate have no digital meaning; the curve holds its value there out to the plot's edge.
+    An inactive band draws the flat 0 dB line.
+*/
+class EqualizerPlot : public SpectrumPlotBase
+{
+public:
+    static constexpr double defaultSampleRate = 48000.0;
+
+    explicit EqualizerPlot (SpectrumPlotParams plotParams);
+
+    void setFilterType (FilterType newType);
+    void setCutoffFrequency (float freqHz);
+    void setQValue (float q);
+    void setGainDecibels (float gainDB);
+    void setFilterActive (bool isActive);
+    /** Rates of 0 or below (a processor not yet prepared) leave the design at its current rate. */
+    void setSampleRate (double newSampleRate);
+
+    FilterType getFilterType() const noexcept { return type; }
+    float getCutoffFrequency() const noexcept { return freqHz; }
+    float getQValue() const noexcept { return qValue; }
+    float getGainDecibels() const noexcept { return gainDB; }
+    bool isFilterActive() const noexcept { return active; }
+    double getSampleRate() const noexcept { return sampleRate; }
+
+    /** The band's magnitude response at a frequency, in dB, as the curve shows it. */
+    double getMagnitudeDecibels (double frequencyHz) const noexcept;
+
+    /** The response curve in plot coordinates, one point per pixel column from x = 0 to x = width. */
+    const juce::Path& getResponsePath() const noexcept { return responsePath; }
+
+    void resized() override;
+
+protected:
+    /** Called whenever the response path has been rebuilt (settings or size changed). */
+    virtual void responsePathChanged() {}
+
+private:
+    void updateResponsePath();
+
+    FilterType type = FilterType::bell;
+    float freqHz = 1000.0f, qValue = 0.71f, gainDB = 0.0f;
+    bool active = true;
+    double sampleRate = defaultSampleRate;
+
+    BiquadCoefs coefs;
+    juce::Path responsePath;
+};
+
+} // namespace brantel::foundation::eq

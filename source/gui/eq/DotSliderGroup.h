@@ -1,0 +1,40 @@
+#pragma once
+
+#include "DotSlider.h"
+
+namespace brantel
+{
+/**
+    Lies over several dots (which it does not own) and routes each mouse gesture to the dots
+    that accept the modifier keys held, so one plain drag can move two dots along their own
+    axes while a modified drag moves another. It catches the mouse only over a dot.
+*/
+class DotSliderGroup : public juce::Component
+{
+public:
+    explicit DotSliderGroup (const foundation::HostContextProvider* hostContextProvider = nullptr);
+
+    /** The dots, in routing order; they must share this group's parent. */
+    void setSliders (std::vector<DotSlider*> newSliders);
+    const std::vector<DotSlider*>& getSliders() const noexcept { return sliders; }
+
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
+    bool hitTest (int x, int y) override;
+    void resized() override;
+
+private:
+    void showHostMenus();
+
+    std::vector<DotSlider*> sliders;
+    // The dots whose drag the current gesture started; only they see its drags and its release.
+    std::vector<DotSlider*> dragging;
+    const foundation::HostContextProvider* hostContextProvider;
+    lnf::MenuLNF menuLNF;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DotSliderGroup)
+};
+
+} // namespace brantel

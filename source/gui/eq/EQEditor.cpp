@@ -1,0 +1,65 @@
+#include "EQEditor.h"
+
+#include "dsp/SpectrumAnalyserProcessor.h"
+#include "gui/lnf/Colours.h"
+
+namespace brantel::eq
+{
+namespace
+{
+    SpectrumAnalyser::Task* taskOf (const juce::AudioProcessorGraph::Node::Ptr& node)
+    {
+        if (node == nullptr)
+            return nullptr;
+        if (auto* analyser = dynamic_cast<SpectrumAnalyserProcessor*> (node->getProcessor()))
+            return &analyser->getTask();
+        return nullptr;
+    }
+} // namespace
+
+EQEditor::EQEditor (PluginProcessor& processor)
+    : plot (processor.getState().getParameterListeners(),
+            processor.getParams().focusBand(),
+            [&processor] { return processor.getSampleRate(); }),
+      spectrumAnalyser (plot, taskOf (processor.getPreSpectrumNode()), taskOf (processor.getPostSpectrumNode()), processor.getParams())
+{
+    setOpaque (true);
+    addAndMakeVisible (plot);
+    addAndMakeVisible (spectrumAnalyser);
+    spectrumAnalyser.toBehind (&plot);
+}
+
+void EQEditor::paint (juce::Graphics& g)
+{
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto width = juce::roundToInt ((float) getWidth() * scale);
+    const auto height = juce::roundToInt ((float) getHeight() * scale);
+    if (width <= 0 || height <= 0)
+        return;
+
+    if (! background.isValid() || background.getWidth() != width || background.getHeight() != height || backgroundScale != scale)
+    {
+        background = juce::Image (juce::Image::RGB, width, height, false);
+        backgroundScale = scale;
+        juce::Graphics bg (background);
+        bg.addTransform (juce::AffineTransform::scale (scale));
+        bg.setGradientFill (juce::ColourGradient (brantel::colours::eqPlotBgHighlight, 0.0f, 0.0f,
+                                                  brantel::colours::bgDark, 0.15f * (float) getWidth(), 0.5f * (float) getHeight(),
+                                                  true));
+        bg.fillAll();
+    }
+
+    g.setOpacity (1.0f);
+    if (scale == 1.0f)
+        g.drawImageAt (background, 0, 0);
+    else
+        g.drawImageTransformed (background, juce::AffineTransform::scale (1.0f / scale));
+}
+
+void EQEditor::resized()
+{
+    plot.setBounds (getLocalBounds());
+    spectrumAnalyser.setBounds (getLocalBounds());
+}
+
+} // namespace brantel::eq

@@ -1,0 +1,249 @@
+#include "EQPlot.h"
+
+#include "gui/lnf/Colours.h"
+
+namespace brantel::eq
+{
+namespace
+{
+    constexpr float levelLabelsDB[] = { -18.0f, -12.0f, -6.0f, 0.0f, 6.0f, 12.0f, 18.0f };
+    constexpr float majorFrequenciesHz[] = { 100.0f, 1000.0f, 10000.0f };
+
+    // The curve's glow: outer strokes in the line's colour, inner ones in blue, each fading
+    // with the square of its step; the widest is 21 pixels.
+    constexpr int outerGlowStrokes = 20;
+    constexpr int innerGlowStrokes = 18;
+    constexpr float widestGlow = outerGlowStrokes + 1.0f;
+
+    juce::String frequencyLabel (float hz)
+    {
+        if (hz >= 1000.0f)
+            return juce::String (juce::roundToInt (hz / 1000.0f)) + " kHz";
+        return juce::String (juce::roundToInt (hz)) + " Hz";
+    }
+} // namespace
+
+foundation::eq::FilterType helpers::getFilterType (int typeIndex)
+{
+    using foundation::eq::FilterType;
+    switch (typeIndex)
+    {
+        case 0: return FilterType::lowShelf;
+        case 1: return FilterType::bell;
+        case 2: return FilterType::highShelf;
+        default: return FilterType::lowShelf;
+    }
+}
+
+EQPlot::EQPlot (foundation::ParameterListeners& parameterListeners,
+                foundation::eq::EQBandParams& band,
+                std::function<double()> sampleRateSource)
+    : EqualizerPlotWithParameters (parameterListeners, band, &helpers::getFilterType, plotRange),
+      sampleRate (std::move (sampleRateSource)),
+      freqDot (*band.freq, *this, SpectrumDotSlider::horizontal),
+      gainDot (*band.gain, *this, SpectrumDotSlider::vertical),
+      qDot (*band.q, *this, [this] { return getBandPoint(); })
+{
+    freqDot.getYCoordinate = [this] { return getBandPoint().y; };
+    gainDot.getXCoordinate = [this] { return getBandPoint().x; };
+    qDot.checkModifierKeys = [] (const juce::ModifierKeys& mods) { return mods.isCommandDown(); };
+
+    for (auto* dot : std::initializer_list<DotSlider*> { &freqDot, &gainDot, &qDot })
+    {
+        dot->setColour (juce::Slider::thumbColourId, colours::thumbColours[0]);
+        addAndMakeVisible (dot);
+    }
+    sliderGroup.setSliders ({ &freqDot, &gainDot, &qDot });
+    addAndMakeVisible (sliderGroup);
+    updateDotVisibility();
+
+    for (auto* param : std::initializer_list<juce::RangedAudioParameter*> { band.onOff, band.type })
+        connections += listeners.addParameterListener (*param, foundation::ParameterListenerThread::MessageThread,
+                                                       [this]
+                                                       {
+                                                           updateDotVisibility();
+                                                           sliderGroup.setHighlighted (bandParams.onOff->get());
+                                                           sliderGroup.repaint();
+                                                           repaint();
+                                                       });
+
+    for (auto* param : std::initializer_list<juce::RangedAudioParameter*> { band.freq, band.q, band.gain })
+        connections += listeners.addParameterListener (*param, foundation::ParameterListenerThread::MessageThread,
+                                                       [this]
+                                                       {
+                                                           sliderGroup.setHighlighted (true);
+                                                           sliderGroup.repaint();
+                                                           repaint();
+                                                       });
+}
+
+void EQPlot::updateDotVisibility()
+{
+    const auto on = bandParams.onOff->get();
+    freqDot.setVisible (on);
+    const auto hasGainAndQ = on && bandParams.type->getIndex() < 3;
+    gainDot.setVisible (hasGainAndQ);
+    qDot.setVisible (hasGainAndQ);
+}
+
+juce::Point<float> EQPlot::getBandPoint() const
+{
+    // Read from the parameters, which the dots set at once, not from the plot's copy that the
+    // listeners bring up to date a poll later: the dots stay together under the mouse.
+    return { getXCoordinateForFrequency (bandParams.freq->get()), getYCoordinateForDecibels (bandParams.gain->get()) };
+}
+
+int EQPlot::getLabelMargin() const noexcept
+{
+    return juce::roundToInt ((float) getWidth() * 0.002f);
+}
+
+int EQPlot::getFontHeight() const noexcept
+{
+    return juce::roundToInt ((float) getHeight() * 0.03f);
+}
+
+void EQPlot::resized()
+{
+    EqualizerPlotWithParameters::resized();
+    sliderGroup.setBounds (getLocalBounds());
+}
+
+void EQPlot::mouseDown (const juce::MouseEvent& e)
+{
+    sliderGroup.setHighlighted (false);
+    sliderGroup.repaint();
+    if (auto* parent = getParentComponent())
+        parent->mouseDown (e.getEventRelativeTo (parent));
+}
+
+void EQPlot::responsePathChanged()
+{
+    curveCacheValid = false;
+}
+
+void EQPlot::paint (juce::Graphics& g)
+{
+    if (sampleRate != nullptr)
+        setSampleRate (sampleRate());
+
+    const auto font = fonts->mono.withHeight ((float) getFontHeight());
+    drawLabels (g, font);
+    drawGrid (g);
+    drawCurve (g);
+}
+
+void EQPlot::drawLabels (juce::Graphics& g, const juce::Font& font) const
+{
+    const auto p = (float) getLabelMargin();
+    const auto fontHeight = font.getHeight();
+    g.setFont (font);
+    g.setColour (brantel::colours::labelText.withAlpha (1.0f));
+
+    for (const auto level : levelLabelsDB)
+    {
+        const auto text = juce::String (juce::roundToInt (level)) + " dB";
+        const juce::Rectangle<float> area { p, getYCoordinateForDecibels (level) + p, font.getStringWidthFloat (text), fontHeight };
+        g.drawText (text, area, juce::Justification::centredLeft, false);
+    }
+
+    for (const auto freq : majorFrequenciesHz)
+    {
+        const auto text = frequencyLabel (freq);
+        const juce::Rectangle<float> area { getXCoordinateForFrequency (freq) + p, getYCoordinateForDecibels (18.0f), font.getStringWidthFloat (text), fontHeight };
+        g.drawText (text, area, juce::Justification::topLeft, false);
+    }
+}
+
+void EQPlot::drawGrid (juce::Graphics& g) const
+{
+    const auto width = (float) getWidth();
+    const auto height = (float) getHeight();
+    const auto verticalLine = [&] (float hz) { g.drawVerticalLine (juce::roundToInt (getXCoordinateForFrequency (hz)), 0.0f, height); };
+    const auto horizontalLine = [&] (float dB) { g.drawHorizontalLine (juce::roundToInt (getYCoordinateForDecibels (dB)), 0.0f, width); };
+
+    g.setColour (brantel::colours::minorLinesColour);
+    // From the first multiple of the decade above the plot's minimum, stepping by the decade.
+    auto decade = std::pow (10.0f, std::floor (std::log10 (params.minFrequencyHz)));
+    for (auto hz = std::ceil (params.minFrequencyHz / decade) * decade; hz <= params.maxFrequencyHz;)
+    {
+        verticalLine (hz);
+        hz += decade;
+        if (hz > 9.5f * decade)
+            decade *= 10.0f;
+    }
+
+    g.setColour (brantel::colours::majorLinesColour);
+    for (const auto hz : majorFrequenciesHz)
+        verticalLine (hz);
+
+    g.setColour (brantel::colours::minorLinesColour);
+    for (const auto level : levelLabelsDB)
+        horizontalLine (level);
+
+    g.setColour (brantel::colours::majorLinesColour);
+    horizontalLine (0.0f);
+}
+
+void EQPlot::drawCurve (juce::Graphics& g)
+{
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (! curveCacheValid || scale != curveCacheScale)
+        renderCurveCache (scale);
+
+    if (! curveCache.isValid())
+        return;
+
+    // Images are drawn with the context's current opacity, which the grid's colours lowered.
+    g.setOpacity (1.0f);
+    if (scale == 1.0f)
+        g.drawImageAt (curveCache, curveCacheArea.getX(), curveCacheArea.getY());
+    else
+        g.drawImageTransformed (curveCache, juce::AffineTransform::scale (1.0f / scale).translated (curveCacheArea.getPosition()));
+}
+
+void EQPlot::renderCurveCache (float scale)
+{
+    curveCacheValid = true;
+    curveCacheScale = scale;
+    curveCache = {};
+
+    const auto& path = getResponsePath();
+    if (path.isEmpty())
+        return;
+
+    // Only the band the glow covers is kept: the image is blended at every repaint.
+    curveCacheArea = path.getBounds().expanded (0.5f * widestGlow + 2.0f).getSmallestIntegerContainer().getIntersection (getLocalBounds());
+    if (curveCacheArea.isEmpty())
+        return;
+
+    curveCache = juce::Image (juce::Image::ARGB,
+                              juce::roundToInt ((float) curveCacheArea.getWidth() * scale),
+                              juce::roundToInt ((float) curveCacheArea.getHeight() * scale),
+                              true);
+    juce::Graphics g (curveCache);
+    g.addTransform (juce::AffineTransform::translation (-curveCacheArea.getPosition().toFloat()).scaled (scale));
+
+    const auto stroke = [&g, &path] (juce::Colour colour, float thickness)
+    {
+        g.setColour (colour);
+        g.strokePath (path, juce::PathStrokeType (thickness, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    };
+
+    for (int k = 0; k < outerGlowStrokes; ++k)
+    {
+        const auto alpha = juce::roundToInt (255.0f / (float) ((k + 1) * (k + 1)));
+        stroke (brantel::colours::mainLineColour.withAlpha ((juce::uint8) alpha), (float) k + 2.0f);
+    }
+
+    for (int k = 0; k < innerGlowStrokes; ++k)
+    {
+        const auto alpha = juce::jmin (255, juce::roundToInt (204.0f / (float) ((k + 1) * (k + 1))));
+        stroke (brantel::colours::blue80.withAlpha ((juce::uint8) alpha), (float) k + 2.0f);
+    }
+
+    stroke (brantel::colours::mainLineColour, 2.0f);
+    stroke (brantel::colours::mainLineHighlightColour.withAlpha ((juce::uint8) 0x99), 1.0f);
+}
+
+} // namespace brantel::eq

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "dsp/SpectrumAnalyserTask.h"
+#include "foundation/SpectrumPlotBase.h"
+#include "processor/PluginParameterState.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace brantel
+{
+/**
+    Draws the plug-in's input and output spectra as filled shapes on a spectrum plot's axes,
+    behind the plot, and lets every click through to it. The output's fill takes the colours of
+    the chosen saturator, so the display also hints at the active colour.
+
+    The spectra come from two background tasks, which run only while this component is
+    visible; a 31 ms timer rebuilds the shapes from their latest frames.
+*/
+class SpectrumAnalyser : public juce::Component,
+                         private juce::Timer
+{
+public:
+    using Task = SpectrumAnalyserTask::SpectrumAnalyserBackgroundTask;
+
+    static constexpr int timerIntervalMs = 31;
+
+    struct DrawOptions
+    {
+        bool drawFill = true;
+        juce::Colour colour1;
+        juce::Colour colour2;
+        bool gradient = false;
+    };
+
+    /** Either task may be missing; its spectrum is then not drawn. */
+    SpectrumAnalyser (const foundation::SpectrumPlotBase& plot, Task* inputTask, Task* outputTask, PluginParameterState& state);
+    ~SpectrumAnalyser() override;
+
+    void paint (juce::Graphics& g) override;
+    void visibilityChanged() override;
+
+    /** Rebuilds both shapes from the tasks' latest display levels (the timer's work). */
+    void timerCallback() override;
+
+    /** Rebuilds one shape from its task, under the task's lock. */
+    void updatePlotPath (juce::Path& path, Task& task);
+
+    const juce::Path& getInputPath() const noexcept { return inputPath; }
+    const juce::Path& getOutputPath() const noexcept { return outputPath; }
+    /** The topmost y of the input shape, of the output shape, and their mean, each within 0 ... height. */
+    float getInputTopY() const noexcept { return inputTopY; }
+    float getOutputTopY() const noexcept { return outputTopY; }
+    float getMeanTopY() const noexcept { return meanTopY; }
+
+    /** The output shape's fill for the current saturator settings (the input's is fixed). */
+    juce::FillType getFill (const juce::Path& path, const DrawOptions& options) const;
+
+private:
+    void drawSpectrum (juce::Graphics& g, const juce::Path& path, const DrawOptions& options) const;
+
+    const DrawOptions inputOptions;
+    const DrawOptions outputOptions;
+    const float minFrequencyHz;
+    const float maxFrequencyHz;
+
+    juce::Path inputPath, outputPath;
+    const foundation::SpectrumPlotBase& plot;
+    Task* const inputTask;
+    Task* const outputTask;
+    const bool showInput = true;
+    const bool showOutput = true;
+
+    float inputTopY = 0.0f, outputTopY = 0.0f, meanTopY = 0.0f;
+    PluginParameterState& state;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrumAnalyser)
+};
+
+} // namespace brantel

@@ -1,0 +1,302 @@
+#include "gui/eq/SpectrumAnalyser.h"
+
+#include "TestUtils.h"
+#include "dsp/SpectrumAnalyserProcessor.h"
+#include "gui/GuiTestUtils.h"
+#include "gui/eq/EQEditor.h"
+#include "gui/lnf/Colours.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace brantel
+{
+namespace
+{
+    using Task = SpectrumAnalyser::Task;
+
+    constexpr double rate = 48000.0;
+    constexpr int width = 1000, height = 400;
+
+    float xFor (float hz) { return width * std::log (hz / 18.0f) / std::log (32000.0f / 18.0f); }
+
+    Task& taskOf (const juce::AudioProcessorGraph::Node::Ptr& node)
+    {
+        return static_cast<SpectrumAnalyserProcessor*> (node->getProcessor())->getTask();
+    }
+
+    /** Frames of the task from the latest samples, as the background thread would compute them. */
+    void runFrames (Task& task, const juce::AudioBuffer<float>& audio, int frames = 120)
+    {
+        const auto n = task.getFFTSize();
+        juce::AudioBuffer<float> latest (audio.getNumChannels(), n);
+        for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+            latest.copyFrom (ch, 0, audio, ch, audio.getNumSamples() - n, n);
+        for (int i = 0; i < frames; ++i)
+            task.runTask (latest);
+    }
+
+    bool near (juce::Colour a, juce::Colour b, int tolerance)
+    {
+        return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+               && std::abs (a.getBlue() - b.getBlue()) <= tolerance && std::abs (a.getAlpha() - b.getAlpha()) <= tolerance;
+    }
+
+    /** The output's radial gradient for a saturator, written out: centre, edge and colour stops. */
+    juce::Colour radialColour (int saturator, const SpectrumAnalyser& analyser, juce::Point<float> at)
+    {
+        const juce::Point<float> centre { std::floor (width / 2.0f), (analyser.getOutputTopY() + height) / 2.0f };
+        const auto radius = centre.getDistanceFrom ({ (float) width, analyser.getMeanTopY() });
+        const auto p = juce::jmin (1.0, (double) (at.getDistanceFrom (centre) / radius));
+
+        std::vector<std::pair<double, juce::Colour>> stops;
+        if (saturator == 1)
+            stops = { { 0.0, colours::gradYellow }, { 0.5, colours::gradOrange }, { 1.0, colours::gradPink } };
+        else if (saturator == 2)
+            stops = { { 0.0, colours::gradGreen }, { 0.5, colours::gradBlue }, { 1.0, colours::gradPurple } };
+        else
+            stops = { { 0.0, colours::gradYellow }, { 0.2, colours::gradOrange }, { 0.4, colours::gradPink },
+                      { 0.6, colours::gradPurple }, { 0.8, colours::gradBlue }, { 1.0, colours::gradGreen } };
+
+        for (size_t i = 1; i < stops.size(); ++i)
+            if (p <= stops[i].first)
+                return stops[i - 1].second.interpolatedWith (stops[i].second,
+                                                               (float) ((p - stops[i - 1].first) / (stops[i].first - stops[i - 1].first)));
+        return stops.back().second;
+    }
+
+    /** The topmost drawn row of each column, or height when the column is empty. */
+    std::vector<int> topRows (const juce::Image& image)
+    {
+        std::vector<int> tops ((size_t) image.getWidth(), image.getHeight());
+        for (int x = 0; x < image.getWidth(); ++x)
+            for (int y = 0; y < image.getHeight() - 1; ++y)
+                if (image.getPixelAt (x, y).getAlpha() > 0)
+                {
+                    tops[(size_t) x] = y;
+                    break;
+                }
+        return tops;
+    }
+
+    struct SpectrumDisplayFixture : testing::Test
+    {
+        PluginProcessor processor;
+
+        SpectrumDisplayFixture() { processor.prepareToPlay (rate, 512); }
+
+        /** Everything the real editor's analyser draws, with frames computed here rather than on the background thread. */
+        struct Shown
+        {
+            eq::EQEditor editor;
+            Shown (PluginProcessor& p) : editor (p)
+            {
+                editor.setSize (width, height);
+                editor.setVisible (true);
+                for (auto* task : { &taskOf (p.getPreSpectrumNode()), &taskOf (p.getPostSpectrumNode()) })
+                    task->setShouldBeRunning (false);
+            }
+        };
+
+        /** Sends audio through the processor block by block; returns input and output. */
+        std::pair<juce::AudioBuffer<float>, juce::AudioBuffer<float>> play (const juce::AudioBuffer<float>& input)
+        {
+            auto output = test::processInBlocks (processor, input, 512);
+            return { input, output };
+        }
+    };
+} // namespace
+
+TEST_F (SpectrumDisplayFixture, SilenceSettlesBothSpectraBelowTheBottomEdge)
+{
+    Shown shown { processor };
+    auto& analyser = shown.editor.getSpectrumAnalyser();
+    const auto [input, output] = play (juce::AudioBuffer<float> (2, 48000));
+    // Display levels start at 0 dB after prepare; silence pulls them down to -25 dB.
+    runFrames (taskOf (processor.getPreSpectrumNode()), input);
+    runFrames (taskOf (processor.getPostSpectrumNode()), output);
+    analyser.timerCallback();
+
+    EXPECT_FALSE (analyser.getInputPath().isEmpty());
+    EXPECT_GE (analyser.getInputPath().getBounds().getY(), (float) height);
+    EXPECT_GE (analyser.getOutputPath().getBounds().getY(), (float) height);
+    EXPECT_EQ (analyser.getInputTopY(), (float) height);
+    EXPECT_EQ (analyser.getOutputTopY(), (float) height);
+
+    // Only the shadow line shows, along the bottom edge.
+    const auto image = analyser.createComponentSnapshot (analyser.getLocalBounds(), true, 1.0f);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            if (y == height - 1)
+                ASSERT_EQ (c, colours::bgShadow) << x;
+            else
+                ASSERT_EQ (c.getAlpha(), 0) << x << ", " << y;
+        }
+}
+
+TEST_F (SpectrumDisplayFixture, ASineThroughWarmthShowsItsHarmonicsInTheOutputFillInWarmthColours)
+{
+    auto& params = processor.getParams();
+    test::setParam (*params.harmonicOnOff, 1.0f);
+    test::setParam (*params.saturationType, 1.0f);
+    test::setParam (*params.warmthSaturator, 18.0f);
+    test::setParam (*params.dryWet, 1.0f);
+
+    Shown shown { processor };
+    auto& analyser = shown.editor.getSpectrumAnalyser();
+    const auto [input, output] = play (test::makeSine (2, 48000, rate, 1000.0, 0.5f));
+    runFrames (taskOf (processor.getPreSpectrumNode()), input);
+    runFrames (taskOf (processor.getPostSpectrumNode()), output);
+    analyser.timerCallback();
+
+    const auto image = analyser.createComponentSnapshot (analyser.getLocalBounds(), true, 1.0f);
+    const auto tops = topRows (image);
+
+    // The input, a pure sine, peaks at 1 kHz; the output also at each odd harmonic, at its x,
+    // each a clear peak over the valleys between.
+    for (const auto harmonic : { 1, 3, 5, 7 })
+    {
+        SCOPED_TRACE (harmonic);
+        const auto hz = 1000.0f * (float) harmonic;
+        const auto from = (size_t) xFor (hz / 1.12f), to = (size_t) xFor (hz * 1.12f);
+        const auto peak = (size_t) (std::min_element (tops.begin() + (long) from, tops.begin() + (long) to) - tops.begin());
+        EXPECT_NEAR ((float) peak, xFor (hz), 3.0f);
+        const auto valley = tops[(size_t) xFor (hz * 1.3f)];
+        EXPECT_GT (valley - tops[peak], 40);
+
+        if (harmonic == 1)
+            continue;
+        // Inside the harmonic's narrow peak, where the input's shape is far below, the output's
+        // fill shows, opaque, in Warmth's gradient.
+        const juce::Point<int> at { (int) peak, (tops[peak] + height) / 2 };
+        const auto expected = radialColour (1, analyser, at.toFloat() + juce::Point<float> (0.5f, 0.5f));
+        EXPECT_TRUE (near (image.getPixelAt (at.x, at.y), expected, 8))
+            << image.getPixelAt (at.x, at.y).toString() << " vs " << expected.toString();
+    }
+}
+
+struct FillCase
+{
+    const char* name;
+    bool harmonicsOn;
+    int saturator;
+};
+
+void PrintTo (const FillCase& c, std::ostream* os) { *os << c.name; }
+
+class SpectrumAnalyserFillTest : public testing::TestWithParam<FillCase>
+{
+};
+
+TEST_P (SpectrumAnalyserFillTest, OutputFillFollowsTheSaturator)
+{
+    const auto c = GetParam();
+    PluginParameterState params;
+    test::setParam (*params.harmonicOnOff, c.harmonicsOn ? 1.0f : 0.0f);
+    test::setParam (*params.saturationType, (float) c.saturator);
+
+    foundation::SpectrumPlotBase plot { eq::EQPlot::plotRange };
+    plot.setSize (width, height);
+    Task output;
+    output.prepare (rate, 512, 2);
+    runFrames (output, test::makeNoise (2, output.getFFTSize(), 0.5f));
+
+    // The output alone, on its own plot, so every pixel under its shape is its fill.
+    SpectrumAnalyser analyser { plot, nullptr, &output, params };
+    analyser.setSize (width, height);
+    analyser.timerCallback();
+    const auto image = analyser.createComponentSnapshot (analyser.getLocalBounds(), true, 1.0f);
+    const auto top = analyser.getOutputPath().getBounds().getY();
+    ASSERT_LT (top, height / 2.0f);
+
+    for (const auto& at : { juce::Point<int> { 100, height - 30 }, juce::Point<int> { 500, height - 100 }, juce::Point<int> { 900, height - 60 }, juce::Point<int> { 700, height - 2 } })
+    {
+        const auto centre = at.toFloat() + juce::Point<float> (0.5f, 0.5f);
+        juce::Colour expected;
+        if (c.harmonicsOn && c.saturator >= 1)
+        {
+            expected = radialColour (c.saturator, analyser, centre);
+        }
+        else
+        {
+            // Purple fading to half opacity from the shape's top to the bottom edge.
+            const auto p = (centre.y - top) / (height - top);
+            expected = colours::brPurple.interpolatedWith (colours::brPurple.withAlpha ((juce::uint8) 0x80), p);
+        }
+        EXPECT_TRUE (near (image.getPixelAt (at.x, at.y), expected, 6))
+            << at.toString() << ": " << image.getPixelAt (at.x, at.y).toString() << " vs " << expected.toString();
+    }
+    EXPECT_EQ (image.getPixelAt (300, height - 1), colours::bgShadow);
+}
+
+INSTANTIATE_TEST_SUITE_P (Saturators,
+                          SpectrumAnalyserFillTest,
+                          testing::Values (FillCase { "SaturatorsOff", false, 1 },
+                                           FillCase { "OnWithNoneChosen", true, 0 },
+                                           FillCase { "Warmth", true, 1 },
+                                           FillCase { "Crunch", true, 2 },
+                                           FillCase { "Grit", true, 3 }),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (SpectrumAnalyser, DrawsTheInputOverTheOutputAndOnlyWhereBinsLieInTheRange)
+{
+    PluginParameterState params;
+    foundation::SpectrumPlotBase plot { eq::EQPlot::plotRange };
+    plot.setSize (width, height);
+    Task input, output;
+    for (auto* task : { &input, &output })
+        task->prepare (rate, 512, 2);
+    const auto noise = test::makeNoise (2, input.getFFTSize(), 0.5f);
+    runFrames (input, noise);
+    runFrames (output, noise);
+
+    SpectrumAnalyser analyser { plot, &input, &output, params };
+    analyser.setSize (width, height);
+    analyser.timerCallback();
+    // The same audio gives the same shape; the input's opaque fill hides the output's.
+    EXPECT_EQ (analyser.getInputPath().getBounds(), analyser.getOutputPath().getBounds());
+    const auto image = analyser.createComponentSnapshot (analyser.getLocalBounds(), true, 1.0f);
+    const auto top = analyser.getInputPath().getBounds().getY();
+    const auto inputColour = colours::preEQfill.interpolatedWith (colours::bgDark, (height - 50.5f - 1.5f * top) / (height - 1.5f * top));
+    EXPECT_TRUE (near (image.getPixelAt (500, height - 51), inputColour, 4)) << image.getPixelAt (500, height - 51).toString();
+
+    // Every point of the shape (the bottom corners aside) is a bin between 9 Hz and 32320 Hz.
+    juce::Path::Iterator it (analyser.getInputPath());
+    while (it.next())
+        if (it.elementType != juce::Path::Iterator::closePath && it.y1 < height)
+            EXPECT_LE (it.x1, xFor (32320.0f) + 0.01f);
+}
+
+TEST_F (SpectrumDisplayFixture, TasksRunAndTheTimerTicksOnlyWhileTheDisplayIsVisible)
+{
+    eq::EQEditor editor { processor };
+    editor.setSize (width, height);
+    auto& analyser = editor.getSpectrumAnalyser();
+    auto& in = taskOf (processor.getPreSpectrumNode());
+    auto& out = taskOf (processor.getPostSpectrumNode());
+
+    ASSERT_TRUE (analyser.isVisible());
+    EXPECT_TRUE (in.getShouldBeRunning());
+    EXPECT_TRUE (out.getShouldBeRunning());
+
+    // The timer rebuilds the shapes from the frames the background thread computes.
+    test::processInBlocks (processor, test::makeNoise (2, 48000), 512);
+    EXPECT_TRUE (test::pumpUntil ([&] { return ! analyser.getOutputPath().isEmpty() && analyser.getOutputTopY() < height / 2.0f; }, 5000));
+
+    analyser.setVisible (false);
+    EXPECT_FALSE (in.getShouldBeRunning());
+    EXPECT_FALSE (out.getShouldBeRunning());
+    const auto frozen = analyser.getOutputPath();
+    test::processInBlocks (processor, juce::AudioBuffer<float> (2, 48000), 512);
+    test::pumpMessages (100);
+    EXPECT_EQ (analyser.getOutputPath(), frozen);
+
+    analyser.setVisible (true);
+    EXPECT_TRUE (in.getShouldBeRunning());
+    EXPECT_TRUE (out.getShouldBeRunning());
+}
+
+} // namespace brantel
