@@ -3,6 +3,8 @@
 #include "SecondOrderDesign.h"
 #include "SpectrumPlotBase.h"
 
+#include <vector>
+
 namespace brantel::foundation::eq
 {
 /**
@@ -39,7 +41,11 @@ public:
     /** The band's magnitude response at a frequency, in dB, as the curve shows it. */
     double getMagnitudeDecibels (double frequencyHz) const noexcept;
 
-    /** The response curve in plot coordinates, one point per pixel column from x = 0 to x = width. */
+    /** Largest distance, in pixels, between the response path and the response at any pixel column. */
+    static constexpr float pathTolerance = 0.05f;
+
+    /** The response curve in plot coordinates from x = 0 to x = width: a polyline through the
+        response at pixel columns, leaving out those its neighbours' line passes within pathTolerance. */
     const juce::Path& getResponsePath() const noexcept { return responsePath; }
 
     void resized() override;
@@ -50,6 +56,7 @@ protected:
 
 private:
     void updateResponsePath();
+    static void addSimplified (juce::Path& path, const std::vector<float>& ys);
 
     FilterType type = FilterType::bell;
     float freqHz = 1000.0f, qValue = 0.71f, gainDB = 0.0f;
@@ -57,6 +64,7 @@ private:
     double sampleRate = defaultSampleRate;
 
     BiquadCoefs coefs;
+    std::vector<float> columnY;
     juce::Path responsePath;
 };
 

@@ -34,20 +34,34 @@ namespace
     };
 } // namespace
 
-TEST_F (EqualizerPlotFixture, PathHasOnePointPerColumnOnTheDesignedResponse)
+TEST_F (EqualizerPlotFixture, PathFollowsTheDesignedResponseAtEveryColumn)
 {
-    int points = 0;
+    std::vector<juce::Point<float>> points;
     juce::Path::Iterator it (plot.getResponsePath());
     while (it.next())
     {
         ASSERT_NE (it.elementType, juce::Path::Iterator::closePath);
-        EXPECT_FLOAT_EQ (it.x1, (float) points);
-        const auto hz = 18.0 * std::exp (points / 1000.0 * std::log (32000.0 / 18.0));
-        const auto dB = designedDB (FilterType::highShelf, 8000.0, 2.0, 9.0, 44100.0, std::min (hz, 22050.0));
-        EXPECT_NEAR (it.y1, (20.0 - dB) * 400.0 / 43.0, 1.0e-3) << hz << " Hz";
-        ++points;
+        points.push_back ({ it.x1, it.y1 });
     }
-    EXPECT_EQ (points, 1001);
+    ASSERT_GE (points.size(), 2u);
+    EXPECT_EQ (points.front().x, 0.0f);
+    EXPECT_EQ (points.back().x, 1000.0f);
+    // Straight stretches need no point per column.
+    EXPECT_LT (points.size(), 500u);
+
+    size_t segment = 0;
+    for (int x = 0; x <= 1000; ++x)
+    {
+        while (points[segment + 1].x < (float) x)
+            ++segment;
+        const auto& a = points[segment];
+        const auto& b = points[segment + 1];
+        const auto pathY = a.y + (b.y - a.y) * ((float) x - a.x) / (b.x - a.x);
+
+        const auto hz = 18.0 * std::exp (x / 1000.0 * std::log (32000.0 / 18.0));
+        const auto dB = designedDB (FilterType::highShelf, 8000.0, 2.0, 9.0, 44100.0, std::min (hz, 22050.0));
+        EXPECT_NEAR (pathY, (20.0 - dB) * 400.0 / 43.0, EqualizerPlot::pathTolerance + 1.0e-3) << hz << " Hz";
+    }
 }
 
 TEST_F (EqualizerPlotFixture, HoldsTheValueAtHalfTheRateOutToTheEdge)

@@ -2,6 +2,8 @@
 
 #include "gui/lnf/Colours.h"
 
+#include <limits>
+
 namespace brantel::eq
 {
 namespace
@@ -194,6 +196,8 @@ void EQPlot::drawCurve (juce::Graphics& g)
     if (! curveCache.isValid())
         return;
 
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (curveCacheTiles);
     // Images are drawn with the context's current opacity, which the grid's colours lowered.
     g.setOpacity (1.0f);
     if (scale == 1.0f)
@@ -207,6 +211,7 @@ void EQPlot::renderCurveCache (float scale)
     curveCacheValid = true;
     curveCacheScale = scale;
     curveCache = {};
+    curveCacheTiles.clear();
 
     const auto& path = getResponsePath();
     if (path.isEmpty())
@@ -221,6 +226,37 @@ void EQPlot::renderCurveCache (float scale)
                               juce::roundToInt ((float) curveCacheArea.getWidth() * scale),
                               juce::roundToInt ((float) curveCacheArea.getHeight() * scale),
                               true);
+    // Each tile spans the curve's height over its columns plus the glow's reach.
+    constexpr int tileWidth = 32;
+    const auto numTiles = (curveCacheArea.getRight() + tileWidth - 1) / tileWidth;
+    // Highest and lowest point of the curve over each tile's columns.
+    std::vector<std::pair<float, float>> tileSpans ((size_t) numTiles, { std::numeric_limits<float>::max(), std::numeric_limits<float>::lowest() });
+    juce::Path::Iterator it (path);
+    juce::Point<float> previous;
+    while (it.next())
+    {
+        const juce::Point<float> point { it.x1, it.y1 };
+        const auto from = it.elementType == juce::Path::Iterator::startNewSubPath ? point : previous;
+        const auto first = juce::jlimit (0, numTiles - 1, (int) std::floor (juce::jmin (from.x, point.x) / tileWidth));
+        const auto last = juce::jlimit (0, numTiles - 1, (int) std::floor (juce::jmax (from.x, point.x) / tileWidth));
+        for (auto t = first; t <= last; ++t)
+        {
+            auto& [top, bottom] = tileSpans[(size_t) t];
+            top = juce::jmin (top, from.y, point.y);
+            bottom = juce::jmax (bottom, from.y, point.y);
+        }
+        previous = point;
+    }
+    const auto reach = 0.5f * widestGlow + 2.0f;
+    for (int t = 0; t < numTiles; ++t)
+    {
+        const auto [top, bottom] = tileSpans[(size_t) t];
+        if (top > bottom)
+            continue;
+        const auto tile = juce::Rectangle<float>::leftTopRightBottom ((float) (t * tileWidth), top - reach, (float) ((t + 1) * tileWidth), bottom + reach);
+        curveCacheTiles.add (tile.getSmallestIntegerContainer().getIntersection (curveCacheArea));
+    }
+
     juce::Graphics g (curveCache);
     g.addTransform (juce::AffineTransform::translation (-curveCacheArea.getPosition().toFloat()).scaled (scale));
 

@@ -69,6 +69,8 @@ private:
 
     juce::Image curveCache;
     juce::Rectangle<int> curveCacheArea;
+    // The parts of the cached image the glow covers, column by column: only these are blended.
+    juce::RectangleList<int> curveCacheTiles;
     float curveCacheScale = 0.0f;
     bool curveCacheValid = false;
 

@@ -65,6 +65,29 @@ void SpectrumAnalyser::updatePlotPath (juce::Path& path, Task& task)
 
     const auto width = (float) plot.getWidth();
     const auto height = (float) plot.getHeight();
+    const auto isInput = &path == &inputPath;
+    const auto numStrips = (size_t) juce::jmax (0, (plot.getWidth() + stripWidth - 1) / stripWidth);
+    if (isInput)
+        inputLowestY.assign (numStrips, -1.0f);
+    else
+        outputContour.clear();
+
+    // The input's lowest contour point over each strip a piece of the contour spans; a cubic
+    // piece stays within the hull of its four points.
+    const auto reachDown = [&] (std::initializer_list<juce::Point<float>> points)
+    {
+        auto left = std::numeric_limits<float>::max(), right = std::numeric_limits<float>::lowest(), lowest = std::numeric_limits<float>::lowest();
+        for (const auto& p : points)
+        {
+            left = juce::jmin (left, p.x);
+            right = juce::jmax (right, p.x);
+            lowest = juce::jmax (lowest, p.y);
+        }
+        const auto first = juce::jlimit (0, (int) numStrips - 1, (int) std::floor (left / stripWidth));
+        const auto last = juce::jlimit (0, (int) numStrips - 1, (int) std::floor (right / stripWidth));
+        for (auto s = first; s <= last && numStrips > 0; ++s)
+            inputLowestY[(size_t) s] = juce::jmax (inputLowestY[(size_t) s], lowest);
+    };
     {
         const std::lock_guard<std::recursive_mutex> lock (task.getLock());
         const auto& freqs = task.getFrequencyAxis();
@@ -79,6 +102,7 @@ void SpectrumAnalyser::updatePlotPath (juce::Path& path, Task& task)
         };
 
         bool started = false;
+        juce::Point<float> start;
         for (int d = 0; d < binCount;)
         {
             const auto f = freqs[(size_t) d];
@@ -88,14 +112,25 @@ void SpectrumAnalyser::updatePlotPath (juce::Path& path, Task& task)
             }
             else if (! started)
             {
-                path.startNewSubPath (point (d));
+                start = point (d);
+                path.startNewSubPath (start);
+                if (! isInput)
+                    outputContour.push_back (start);
                 started = true;
                 ++d;
             }
             else
             {
                 if (d + 2 < binCount)
-                    path.cubicTo (point (d), point (d + 1), point (d + 2));
+                {
+                    const auto from = path.getCurrentPosition();
+                    const auto c1 = point (d), c2 = point (d + 1), end = point (d + 2);
+                    path.cubicTo (c1, c2, end);
+                    if (isInput)
+                        reachDown ({ from, c1, c2, end });
+                    else
+                        outputContour.insert (outputContour.end(), { c1, c2, end });
+                }
                 d += 3;
             }
         }
@@ -105,16 +140,56 @@ void SpectrumAnalyser::updatePlotPath (juce::Path& path, Task& task)
 
         if (started)
         {
+            if (isInput)
+            {
+                reachDown ({ path.getCurrentPosition(), { width, height } });
+                reachDown ({ { 0.0f, height }, start });
+            }
             path.lineTo (width, height);
             path.lineTo (0.0f, height);
             path.closeSubPath();
         }
     }
 
+    if (! isInput)
+        updateOutputFillPath();
+
     // The shadow line at the bottom is repainted with the shapes it lies on.
     const auto changed = oldBounds.getUnion (path.getBounds()).getSmallestIntegerContainer();
     if (! changed.isEmpty())
         repaint (changed.withBottom (juce::jmax (changed.getBottom(), getHeight())));
+}
+
+void SpectrumAnalyser::updateOutputFillPath()
+{
+    outputFillPath.clear();
+    if (outputContour.empty())
+        return;
+
+    const auto height = (float) plot.getHeight();
+    const auto inputShown = inputTask != nullptr && showInput && inputOptions.drawFill && ! inputPath.isEmpty() && ! inputLowestY.empty();
+
+    // The output's contour as built, closed not along the bottom edge but along the input's lowest
+    // reach (plus two pixels, so the input's antialiased edge lies on output fill). Where the
+    // output's contour runs below that line the winding turns and that band is filled too; it
+    // lies inside the input's shape, which is drawn over it.
+    outputFillPath.startNewSubPath (outputContour.front());
+    for (size_t i = 1; i + 2 < outputContour.size(); i += 3)
+        outputFillPath.cubicTo (outputContour[i], outputContour[i + 1], outputContour[i + 2]);
+    outputFillPath.lineTo ((float) getWidth(), height);
+
+    if (inputShown)
+    {
+        for (auto s = (int) inputLowestY.size() - 1; s >= 0; --s)
+        {
+            const auto reach = inputLowestY[(size_t) s];
+            const auto bottom = reach < 0.0f ? height : juce::jmin (height, std::ceil (reach) + 2.0f);
+            outputFillPath.lineTo ((float) juce::jmin (getWidth(), (s + 1) * stripWidth), bottom);
+            outputFillPath.lineTo ((float) (s * stripWidth), bottom);
+        }
+    }
+    outputFillPath.lineTo (0.0f, height);
+    outputFillPath.closeSubPath();
 }
 
 juce::FillType SpectrumAnalyser::getFill (const juce::Path& path, const DrawOptions& options) const
@@ -162,12 +237,12 @@ juce::FillType SpectrumAnalyser::getFill (const juce::Path& path, const DrawOpti
     return gradient;
 }
 
-void SpectrumAnalyser::drawSpectrum (juce::Graphics& g, const juce::Path& path, const DrawOptions& options) const
+void SpectrumAnalyser::drawSpectrum (juce::Graphics& g, const juce::Path& path, const juce::Path& fillPath, const DrawOptions& options) const
 {
     if (options.drawFill && ! path.isEmpty())
     {
         g.setFillType (getFill (path, options));
-        g.fillPath (path);
+        g.fillPath (fillPath);
     }
 
     g.setColour (colours::bgShadow);
@@ -176,8 +251,8 @@ void SpectrumAnalyser::drawSpectrum (juce::Graphics& g, const juce::Path& path, 
 
 void SpectrumAnalyser::paint (juce::Graphics& g)
 {
-    drawSpectrum (g, outputPath, outputOptions);
-    drawSpectrum (g, inputPath, inputOptions);
+    drawSpectrum (g, outputPath, outputFillPath, outputOptions);
+    drawSpectrum (g, inputPath, inputPath, inputOptions);
 }
 
 } // namespace brantel

@@ -56,7 +56,18 @@ public:
     juce::FillType getFill (const juce::Path& path, const DrawOptions& options) const;
 
 private:
-    void drawSpectrum (juce::Graphics& g, const juce::Path& path, const DrawOptions& options) const;
+    void drawSpectrum (juce::Graphics& g, const juce::Path& path, const juce::Path& fillPath, const DrawOptions& options) const;
+    void updateOutputFillPath();
+
+    /**
+        How far down the input's shape reaches in each narrow column strip: below that it is
+        opaque, so the output drawn under it need not be filled there. Filling only what shows
+        keeps the costly radial gradient off most of the area.
+    */
+    static constexpr int stripWidth = 4;
+    std::vector<float> inputLowestY;
+    std::vector<juce::Point<float>> outputContour;
+    juce::Path outputFillPath;
 
     const DrawOptions inputOptions;
     const DrawOptions outputOptions;

@@ -178,6 +178,49 @@ TEST_F (SpectrumDisplayFixture, ASineThroughWarmthShowsItsHarmonicsInTheOutputFi
     }
 }
 
+TEST_F (SpectrumDisplayFixture, FillsOnlyWhatShowsOfTheOutputYetLooksLikeTheWholeOfBoth)
+{
+    auto& params = processor.getParams();
+    test::setParam (*params.harmonicOnOff, 1.0f);
+    test::setParam (*params.saturationType, 3.0f);
+    test::setParam (*params.gritSaturator, 12.0f);
+
+    Shown shown { processor };
+    auto& analyser = shown.editor.getSpectrumAnalyser();
+    auto signal = test::makeNoise (2, 48000, 0.2f);
+    signal.addFrom (0, 0, test::makeSine (1, 48000, rate, 440.0, 0.5f), 0, 0, 48000);
+    const auto [input, output] = play (signal);
+    runFrames (taskOf (processor.getPreSpectrumNode()), input);
+    runFrames (taskOf (processor.getPostSpectrumNode()), output);
+    analyser.timerCallback();
+    const auto drawn = analyser.createComponentSnapshot (analyser.getLocalBounds(), true, 1.0f);
+
+    // The whole of both shapes, output first, input over it, each followed by the shadow line.
+    juce::Image expected (juce::Image::ARGB, width, height, true);
+    {
+        juce::Graphics g (expected);
+        const auto& out = analyser.getOutputPath();
+        const auto& in = analyser.getInputPath();
+        g.setFillType (analyser.getFill (out, { true, colours::brPurple, colours::brPurple, true }));
+        g.fillPath (out);
+        g.setColour (colours::bgShadow);
+        g.fillRect (0, height - 1, width, 1);
+        g.setGradientFill (juce::ColourGradient::vertical (colours::preEQfill, 1.5f * in.getBounds().getY(), colours::bgDark, (float) height));
+        g.fillPath (in);
+        g.setColour (colours::bgShadow);
+        g.fillRect (0, height - 1, width, 1);
+    }
+
+    int differing = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (! near (drawn.getPixelAt (x, y), expected.getPixelAt (x, y), 1))
+                ++differing;
+    EXPECT_EQ (differing, 0);
+    // Not a vacuous comparison: both shapes are there, and the output shows above the input.
+    EXPECT_LT (analyser.getOutputTopY(), analyser.getInputTopY());
+}
+
 struct FillCase
 {
     const char* name;
