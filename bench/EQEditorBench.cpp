@@ -109,6 +109,75 @@ namespace
     }
 } // namespace
 
+/**
+    The same, in real time: every 31 ms a frame's worth of audio goes through the processor and
+    the display is updated and painted, then the thread sleeps until the next tick, while the
+    background thread computes the spectra at its own pace. One iteration is two seconds.
+*/
+void eqEditorOpenInRealTime (benchmark::State& state)
+{
+    const auto saturator = static_cast<int> (state.range (0));
+
+    PluginProcessor processor;
+    processor.prepareToPlay (hostRate, blockSize);
+    auto& params = processor.getParams();
+    setHeavySettings (params, juce::jmax (1, saturator));
+    setParam (*params.harmonicOnOff, saturator > 0 ? 1.0f : 0.0f);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor { processor.createEditor() };
+    editor->setSize (1500, 780);
+    findDescendant<PluginLoaderComponent> (*editor)->closeButton.setVisible (false);
+    editor->resized();
+    auto* eqEditor = findDescendant<eq::EQEditor> (*editor);
+    auto& analyser = eqEditor->getSpectrumAnalyser();
+    const auto region = eqEditor->getBoundsInParent();
+
+    juce::Image window (juce::Image::RGB, editor->getWidth(), editor->getHeight(), true);
+    NoiseFeed feed;
+    juce::MidiBuffer midi;
+    const auto samplesPerFrame = hostRate / framesPerSecond;
+    auto samplesDue = 0.0;
+
+    double displaySeconds = 0.0, backgroundSeconds = 0.0, wallSeconds = 0.0;
+    for (auto _ : state)
+    {
+        const auto wallStart = juce::Time::getMillisecondCounterHiRes();
+        const auto backgroundStart = otherThreadsCpuSeconds();
+        auto nextTick = wallStart;
+        for (int frame = 0; frame < (int) (2.0 * framesPerSecond); ++frame)
+        {
+            for (samplesDue += samplesPerFrame; samplesDue >= blockSize; samplesDue -= blockSize)
+                processor.processBlock (feed.next(), midi);
+
+            const auto displayStart = cpuSeconds (CLOCK_THREAD_CPUTIME_ID);
+            analyser.timerCallback();
+            {
+                juce::Graphics g (window);
+                g.reduceClipRegion (region);
+                editor->paintEntireComponent (g, true);
+            }
+            displaySeconds += cpuSeconds (CLOCK_THREAD_CPUTIME_ID) - displayStart;
+
+            nextTick += SpectrumAnalyser::timerIntervalMs;
+            const auto idleMs = nextTick - juce::Time::getMillisecondCounterHiRes();
+            if (idleMs > 0.0)
+                juce::Thread::sleep ((int) idleMs);
+        }
+        backgroundSeconds += otherThreadsCpuSeconds() - backgroundStart;
+        wallSeconds += (juce::Time::getMillisecondCounterHiRes() - wallStart) / 1000.0;
+    }
+
+    state.counters["display_pct_core"] = 100.0 * displaySeconds / wallSeconds;
+    state.counters["background_pct_core"] = 100.0 * backgroundSeconds / wallSeconds;
+}
+
+BENCHMARK (eqEditorOpenInRealTime)
+    ->ArgName ("saturator")
+    ->Arg (0)
+    ->Arg (1)
+    ->Iterations (3)
+    ->Unit (benchmark::kSecond);
+
 BENCHMARK (eqEditorFrame)
     ->ArgNames ({ "saturator", "dragging" })
     ->Args ({ 0, 0 })

@@ -1,0 +1,115 @@
+#include "DesktopSession.h"
+#include "gui/lnf/Colours.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace brantel
+{
+namespace
+{
+    // The editor fills the harness window: toolbar 50 high, then the EQ editor, 505 high at 780.
+    constexpr int eqTop = 50, eqWidth = 1500, eqHeight = 505;
+
+    float xFor (float hz) { return eqWidth * std::log (hz / 18.0f) / std::log (32000.0f / 18.0f); }
+    float yFor (float dB) { return eqTop + (20.0f - dB) * eqHeight / 43.0f; }
+
+    bool isCurvePurple (juce::Colour c) { return c.getBlue() > 200 && c.getGreen() < 130 && c.getRed() < 190; }
+    bool isWarmthColour (juce::Colour c) { return c.getRed() > 200 && c.getGreen() > 40 && c.getBlue() < 170; }
+    // The input's fill runs from 323036 to 19181B, lighter than the background anywhere below the toolbar's row.
+    bool isInputGrey (juce::Colour c)
+    {
+        return std::abs (c.getRed() - c.getGreen()) <= 4 && std::abs (c.getBlue() - c.getGreen()) <= 8 && c.getGreen() >= 0x27 && c.getGreen() <= 0x31;
+    }
+
+    struct Counts
+    {
+        int curve = 0, output = 0, input = 0;
+    };
+
+    Counts countInEqRegion (const juce::Image& shot)
+    {
+        Counts counts;
+        for (int y = eqTop + 40; y < eqTop + eqHeight - 1; ++y)
+            for (int x = 60; x < eqWidth - 60; ++x)
+            {
+                const auto c = shot.getPixelAt (x, y);
+                counts.curve += isCurvePurple (c) ? 1 : 0;
+                counts.output += isWarmthColour (c) ? 1 : 0;
+                counts.input += isInputGrey (c) ? 1 : 0;
+            }
+        return counts;
+    }
+} // namespace
+
+TEST (EQEditorOnScreen, ShowsTheCurveTheDotAndBothSpectraWithSoundPlaying)
+{
+    if (! test::DesktopSession::toolsAvailable())
+        GTEST_SKIP() << "Xvfb, xdotool or ImageMagick is not installed";
+
+    juce::TemporaryFile tempHome;
+    test::DesktopSession desktop (tempHome.getFile());
+    ASSERT_TRUE (desktop.isRunning());
+
+    // A 440 Hz sine over noise through Warmth, the output turned down to about the input's level
+    // so that both spectra show, and a bell at 2.5 kHz.
+    ASSERT_TRUE (desktop.startApp (CINDERHOLD_EDITOR_HARNESS_PATH,
+                                   "--size 1500x780 --sine 440 --sine-level -6 --noise-level -26"
+                                   " --set harmonic_onOff=on --set saturation_type=Warmth --set warmth_saturator=18"
+                                   " --set output_gain=-4 --set dsp_band_0eq_band_freq=2500 --set dsp_band_0eq_band_q=1.2"
+                                   " --set dsp_band_0eq_band_gain=9"));
+    const auto window = desktop.waitForWindow ("Cinderhold Editor Harness");
+    ASSERT_TRUE (window.isNotEmpty());
+
+    // The spectra rise as frames come in; wait until both are there.
+    juce::Image shot;
+    Counts counts;
+    const auto shown = test::DesktopSession::waitUntil ([&]
+                                                        {
+                                                            shot = desktop.screenshot (window);
+                                                            if (! shot.isValid() || shot.getWidth() != eqWidth)
+                                                                return false;
+                                                            counts = countInEqRegion (shot);
+                                                            return counts.output > 2000 && counts.input > 2000;
+                                                        },
+                                                        20000);
+    const auto png = juce::File::getCurrentWorkingDirectory().getChildFile ("eq-spectrum.png");
+    if (shot.isValid())
+        desktop.saveScreenshot (window, png);
+    ASSERT_TRUE (shown) << "curve " << counts.curve << ", output " << counts.output << ", input " << counts.input << "; see " << png.getFullPathName();
+    RecordProperty ("screenshot", png.getFullPathName().toStdString());
+
+    // The curve: flat at 0 dB far from the bell, raised by 9 dB at 2.5 kHz where the dot sits.
+    EXPECT_GT (counts.curve, 1500);
+    const auto curveNear = [&] (int x, float y)
+    {
+        for (auto row = (int) y - 2; row <= (int) y + 2; ++row)
+            if (isCurvePurple (shot.getPixelAt (x, row)))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE (curveNear (100, yFor (0.0f)));
+    EXPECT_TRUE (curveNear (eqWidth - 100, yFor (0.0f)));
+    const juce::Point<int> bandPoint { juce::roundToInt (xFor (2500.0f)), juce::roundToInt (yFor (9.0f)) };
+    const auto dot = shot.getPixelAt (bandPoint.x, bandPoint.y);
+    EXPECT_LE (std::abs (dot.getRed() - 0x5e) + std::abs (dot.getGreen() - 0x17) + std::abs (dot.getBlue() - 0xeb), 12) << dot.toString();
+    // Solid across its 20-pixel width: 8 pixels to either side are still the dot.
+    for (const auto dx : { -8, 8 })
+        EXPECT_TRUE (isCurvePurple (shot.getPixelAt (bandPoint.x + dx, bandPoint.y))) << dx;
+
+    // Both spectra: the input's grey and the output's Warmth colours over a broad stretch of frequencies.
+    int columnsWithOutput = 0;
+    for (int x = 60; x < eqWidth - 60; ++x)
+        for (int y = eqTop + 40; y < eqTop + eqHeight - 1; ++y)
+            if (isWarmthColour (shot.getPixelAt (x, y)))
+            {
+                ++columnsWithOutput;
+                break;
+            }
+    EXPECT_GT (columnsWithOutput, 200);
+
+    EXPECT_TRUE (desktop.quitApp());
+}
+
+} // namespace brantel
