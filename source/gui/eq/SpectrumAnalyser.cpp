@@ -2,6 +2,7 @@
 
 #include "gui/lnf/Colours.h"
 
+#include <algorithm>
 #include <limits>
 #include <mutex>
 
@@ -67,10 +68,10 @@ void SpectrumAnalyser::updatePlotPath (juce::Path& path, Task& task)
     const auto height = (float) plot.getHeight();
     const auto isInput = &path == &inputPath;
     const auto numStrips = (size_t) juce::jmax (0, (plot.getWidth() + stripWidth - 1) / stripWidth);
+    auto& contour = isInput ? inputContour : outputContour;
+    contour.clear();
     if (isInput)
         inputLowestY.assign (numStrips, -1.0f);
-    else
-        outputContour.clear();
 
     // The input's lowest contour point over each strip a piece of the contour spans; a cubic
     // piece stays within the hull of its four points.
@@ -114,8 +115,7 @@ void SpectrumAnalyser::updatePlotPath (juce::Path& path, Task& task)
             {
                 start = point (d);
                 path.startNewSubPath (start);
-                if (! isInput)
-                    outputContour.push_back (start);
+                contour.push_back (start);
                 started = true;
                 ++d;
             }
@@ -126,10 +126,9 @@ void SpectrumAnalyser::updatePlotPath (juce::Path& path, Task& task)
                     const auto from = path.getCurrentPosition();
                     const auto c1 = point (d), c2 = point (d + 1), end = point (d + 2);
                     path.cubicTo (c1, c2, end);
+                    contour.insert (contour.end(), { c1, c2, end });
                     if (isInput)
                         reachDown ({ from, c1, c2, end });
-                    else
-                        outputContour.insert (outputContour.end(), { c1, c2, end });
                 }
                 d += 3;
             }
@@ -151,8 +150,7 @@ void SpectrumAnalyser::updatePlotPath (juce::Path& path, Task& task)
         }
     }
 
-    if (! isInput)
-        updateOutputFillPath();
+    updateFillPaths();
 
     // The shadow line at the bottom is repainted with the shapes it lies on.
     const auto changed = oldBounds.getUnion (path.getBounds()).getSmallestIntegerContainer();
@@ -160,36 +158,52 @@ void SpectrumAnalyser::updatePlotPath (juce::Path& path, Task& task)
         repaint (changed.withBottom (juce::jmax (changed.getBottom(), getHeight())));
 }
 
-void SpectrumAnalyser::updateOutputFillPath()
+namespace
 {
-    outputFillPath.clear();
-    if (outputContour.empty())
-        return;
-
-    const auto height = (float) plot.getHeight();
-    const auto inputShown = inputTask != nullptr && showInput && inputOptions.drawFill && ! inputPath.isEmpty() && ! inputLowestY.empty();
-
-    // The output's contour as built, closed not along the bottom edge but along the input's lowest
-    // reach (plus two pixels, so the input's antialiased edge lies on output fill). Where the
-    // output's contour runs below that line the winding turns and that band is filled too; it
-    // lies inside the input's shape, which is drawn over it.
-    outputFillPath.startNewSubPath (outputContour.front());
-    for (size_t i = 1; i + 2 < outputContour.size(); i += 3)
-        outputFillPath.cubicTo (outputContour[i], outputContour[i + 1], outputContour[i + 2]);
-    outputFillPath.lineTo ((float) getWidth(), height);
-
-    if (inputShown)
+    /** A contour (its start, then three points per cubic piece) closed back, right to left, along
+        a staircase of one bottom per strip. */
+    void closeAlongSteps (juce::Path& path, const std::vector<juce::Point<float>>& contour, const std::vector<int>& bottoms,
+                          int stripWidth, float width, float height)
     {
-        for (auto s = (int) inputLowestY.size() - 1; s >= 0; --s)
+        path.clear();
+        if (contour.empty())
+            return;
+
+        path.startNewSubPath (contour.front());
+        for (size_t i = 1; i + 2 < contour.size(); i += 3)
+            path.cubicTo (contour[i], contour[i + 1], contour[i + 2]);
+        path.lineTo (width, height);
+        for (auto s = (int) bottoms.size() - 1; s >= 0; --s)
         {
-            const auto reach = inputLowestY[(size_t) s];
-            const auto bottom = reach < 0.0f ? height : juce::jmin (height, std::ceil (reach) + 2.0f);
-            outputFillPath.lineTo ((float) juce::jmin (getWidth(), (s + 1) * stripWidth), bottom);
-            outputFillPath.lineTo ((float) (s * stripWidth), bottom);
+            const auto bottom = (float) bottoms[(size_t) s];
+            path.lineTo (juce::jmin (width, (float) ((s + 1) * stripWidth)), bottom);
+            path.lineTo ((float) (s * stripWidth), bottom);
         }
+        path.lineTo (0.0f, height);
+        path.closeSubPath();
     }
-    outputFillPath.lineTo (0.0f, height);
-    outputFillPath.closeSubPath();
+
+    bool isOpaqueVertical (const juce::FillType& fill)
+    {
+        return fill.isGradient() && ! fill.gradient->isRadial && fill.gradient->point1.x == fill.gradient->point2.x && fill.gradient->isOpaque();
+    }
+} // namespace
+
+void SpectrumAnalyser::updateFillPaths()
+{
+    const auto height = plot.getHeight();
+    const auto inputShown = inputTask != nullptr && showInput && inputOptions.drawFill && ! inputContour.empty();
+
+    // Two pixels below the contour's lowest point the input is solid, its antialiased edge included.
+    inputInteriorTop.resize (inputLowestY.size());
+    for (size_t s = 0; s < inputLowestY.size(); ++s)
+        inputInteriorTop[s] = ! inputShown || inputLowestY[s] < 0.0f ? height
+                                                                      : juce::jmin (height, (int) std::ceil (inputLowestY[s]) + 2);
+
+    // Where a contour runs below its staircase the winding turns and that band is filled too;
+    // for the output it lies inside the input's shape, which is drawn over it.
+    closeAlongSteps (inputBandPath, inputShown ? inputContour : std::vector<juce::Point<float>> {}, inputInteriorTop, stripWidth, (float) getWidth(), (float) height);
+    closeAlongSteps (outputFillPath, outputContour, inputInteriorTop, stripWidth, (float) getWidth(), (float) height);
 }
 
 juce::FillType SpectrumAnalyser::getFill (const juce::Path& path, const DrawOptions& options) const
@@ -249,10 +263,67 @@ void SpectrumAnalyser::drawSpectrum (juce::Graphics& g, const juce::Path& path, 
     g.fillRect (0, getHeight() - 1, getWidth(), 1);
 }
 
+void SpectrumAnalyser::drawInput (juce::Graphics& g) const
+{
+    const auto fill = getFill (inputPath, inputOptions);
+    if (! inputOptions.drawFill || inputPath.isEmpty() || ! isOpaqueVertical (fill) || inputInteriorTop.empty())
+    {
+        drawSpectrum (g, inputPath, inputPath, inputOptions);
+        return;
+    }
+
+    g.setFillType (fill);
+    g.fillPath (inputBandPath);
+
+    // The interior, in runs of rows that the gradient gives one colour, each as rectangles over
+    // the strips whose interior has begun.
+    const auto& gradient = *fill.gradient;
+    const auto y1 = gradient.point1.y, span = gradient.point2.y - gradient.point1.y;
+    const auto colourOfRow = [&] (int y)
+    {
+        return gradient.getColourAtPosition (span != 0.0f ? juce::jlimit (0.0, 1.0, (double) (((float) y - y1) / span)) : 1.0);
+    };
+
+    const auto height = getHeight();
+    const auto numStrips = (int) inputInteriorTop.size();
+    auto runTop = *std::min_element (inputInteriorTop.begin(), inputInteriorTop.end());
+    const auto clipBounds = g.getClipBounds();
+    runTop = juce::jmax (runTop, clipBounds.getY());
+    const auto bottom = juce::jmin (height, clipBounds.getBottom());
+    while (runTop < bottom)
+    {
+        const auto colour = colourOfRow (runTop);
+        auto runBottom = runTop + 1;
+        while (runBottom < bottom && colourOfRow (runBottom) == colour)
+            ++runBottom;
+
+        g.setColour (colour);
+        for (int s = 0; s < numStrips;)
+        {
+            const auto top = juce::jmax (runTop, inputInteriorTop[(size_t) s]);
+            if (top >= runBottom)
+            {
+                ++s;
+                continue;
+            }
+            // Neighbouring strips whose interior starts at the same row share one rectangle.
+            auto last = s + 1;
+            while (last < numStrips && juce::jmax (runTop, inputInteriorTop[(size_t) last]) == top)
+                ++last;
+            g.fillRect (s * stripWidth, top, juce::jmin (getWidth(), last * stripWidth) - s * stripWidth, runBottom - top);
+            s = last;
+        }
+        runTop = runBottom;
+    }
+
+    g.setColour (colours::bgShadow);
+    g.fillRect (0, height - 1, getWidth(), 1);
+}
+
 void SpectrumAnalyser::paint (juce::Graphics& g)
 {
     drawSpectrum (g, outputPath, outputFillPath, outputOptions);
-    drawSpectrum (g, inputPath, inputPath, inputOptions);
+    drawInput (g);
 }
 
 } // namespace brantel

@@ -57,17 +57,21 @@ public:
 
 private:
     void drawSpectrum (juce::Graphics& g, const juce::Path& path, const juce::Path& fillPath, const DrawOptions& options) const;
-    void updateOutputFillPath();
+    void drawInput (juce::Graphics& g) const;
+    void updateFillPaths();
 
     /**
-        How far down the input's shape reaches in each narrow column strip: below that it is
-        opaque, so the output drawn under it need not be filled there. Filling only what shows
-        keeps the costly radial gradient off most of the area.
+        Filling the shapes is most of the display's cost, so only what shows is filled pixel by
+        pixel. Per narrow column strip, the input's shape is solid below the lowest point of its
+        contour there (its interior top): the output under it is not filled there, and the
+        input's vertical gradient fills that interior as rows of one colour, leaving the
+        gradient proper to the band along the contour.
     */
     static constexpr int stripWidth = 4;
     std::vector<float> inputLowestY;
-    std::vector<juce::Point<float>> outputContour;
-    juce::Path outputFillPath;
+    std::vector<int> inputInteriorTop;
+    std::vector<juce::Point<float>> inputContour, outputContour;
+    juce::Path inputBandPath, outputFillPath;
 
     const DrawOptions inputOptions;
     const DrawOptions outputOptions;
