@@ -52,7 +52,6 @@ public:
 private:
     void responsePathChanged() override;
     void updateDotVisibility();
-    void onBandPointChanged();
 
     void drawLabels (juce::Graphics& g, const juce::Font& font) const;
     void drawGrid (juce::Graphics& g) const;

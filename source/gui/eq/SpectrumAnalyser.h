@@ -52,7 +52,7 @@ public:
     float getOutputTopY() const noexcept { return outputTopY; }
     float getMeanTopY() const noexcept { return meanTopY; }
 
-    /** The output shape's fill for the current saturator settings (the input's is fixed). */
+    /** The fill paint gives a shape drawn with these options, for the current saturator settings. */
     juce::FillType getFill (const juce::Path& path, const DrawOptions& options) const;
 
 private:
