@@ -13,6 +13,11 @@ int main (int argc, char** argv)
     home.createDirectory();
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
 
+    // Components are drawn off-screen. Without a display named, JUCE would connect to :0, which
+    // may be an end-to-end test's private X server running at the same time; a display that
+    // cannot exist keeps every run alike. The end-to-end tests name theirs for the app itself.
+    setenv ("DISPLAY", ":65535", 1);
+
     int result = 0;
     {
         // The test thread is the message thread, as the host's main thread is for a plug-in.
