@@ -7,7 +7,11 @@ namespace brantel
 {
 namespace
 {
-    constexpr int scanningThreads = 4;
+    // The scanner program answers one file at a time, so more threads would only queue up in
+    // front of it; and the list view ends a scan as soon as any thread runs out of files,
+    // telling the others to stop, which cancels the files they were still waiting to send.
+    // One thread scans every file.
+    constexpr int scanningThreads = 1;
     constexpr int descriptionColumnId = 5; // the framework table's "Description" column
     constexpr int descriptionColumnWidth = 100;
 } // namespace
