@@ -217,7 +217,7 @@ TEST (StandaloneBrowser, ScansOpensClosesAndUnloadsAPluginWhileTheAppLivesOn)
     EXPECT_TRUE (desktop.isAppRunning());
 
     // The session the app saves when it quits hosts nothing any more.
-    ASSERT_TRUE (desktop.quitApp());
+    ASSERT_TRUE (desktop.closeApp (app));
     juce::MemoryBlock block;
     ASSERT_TRUE (block.fromBase64Encoding (juce::PropertiesFile (home.getChildFile (".config/Cinderhold.settings"), {}).getValue ("filterState")));
     PluginProcessor check;
