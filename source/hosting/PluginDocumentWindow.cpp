@@ -4,8 +4,6 @@ namespace brantel
 {
 namespace
 {
-    // A process without a display (a headless test, a render) cannot create a native window;
-    // the window then stays an ordinary component that still holds and sizes its content.
     bool canShowWindows()
     {
         return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
@@ -16,13 +14,18 @@ PluginDocumentWindow::PluginDocumentWindow()
     : juce::DocumentWindow ("Plugin", juce::Colours::black, juce::DocumentWindow::allButtons, false)
 {
     setResizable (false, false);
-
-    // The title bar is switched before the window reaches the desktop: switching it on a
-    // window already there recreates the native window and brings it to the front, which
-    // would show an empty window.
     setUsingNativeTitleBar (true);
-    if (canShowWindows())
+}
+
+void PluginDocumentWindow::visibilityChanged()
+{
+    // The native window is made when the window is first shown. An editor that is built but
+    // never shows a plug-in (a host's or a build tool's probe, a headless test) then needs no
+    // display, and no empty window ever flashes up.
+    if (isVisible() && ! isOnDesktop() && canShowWindows())
         addToDesktop();
+
+    juce::DocumentWindow::visibilityChanged();
 }
 
 void PluginDocumentWindow::closeButtonPressed()

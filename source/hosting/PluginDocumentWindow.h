@@ -14,6 +14,7 @@ class PluginDocumentWindow : public juce::DocumentWindow
 public:
     PluginDocumentWindow();
 
+    void visibilityChanged() override;
     void closeButtonPressed() override;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginDocumentWindow)
