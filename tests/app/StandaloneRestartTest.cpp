@@ -6,20 +6,32 @@ namespace brantel
 {
 namespace
 {
-    /** Runs the standalone app under a virtual X server with the given home, then asks it to quit as a desktop would. */
+    /**
+        Runs the standalone app under a virtual X server with the given home until its window is
+        up (it restores the saved state before it shows one), then asks it to quit as a desktop
+        would. Returns what the shell reports: 0 when the app showed its window and quit cleanly.
+    */
     int runStandaloneOnce (const juce::File& home)
     {
-        const auto command = juce::String ("xvfb-run -a sh -c '")
-                             + "HOME=\"" + home.getFullPathName() + "\" \"" + CINDERHOLD_STANDALONE_PATH + "\" >/dev/null 2>&1 & pid=$!; "
-                             + "sleep 4; kill -INT $pid; wait $pid'";
-        return std::system (command.toRawUTF8());
+        const auto script = juce::String()
+                            + "HOME=\"" + home.getFullPathName() + "\" \"" + CINDERHOLD_STANDALONE_PATH + "\" >/dev/null 2>&1 & pid=$!; "
+                            // Up to 60 s for the window, so a slow, busy machine is not a failure.
+                            + "tries=0; "
+                            + "until xdotool search --onlyvisible --name \"^Cinderhold$\" >/dev/null 2>&1; do "
+                            + "  kill -0 $pid 2>/dev/null || { echo \"the app ended before it showed its window\" >&2; exit 3; }; "
+                            + "  tries=$((tries + 1)); "
+                            + "  [ $tries -lt 600 ] || { kill -KILL $pid; echo \"no window within 60 s\" >&2; exit 2; }; "
+                            + "  sleep 0.1; "
+                            + "done; "
+                            + "kill -INT $pid; wait $pid";
+        return std::system (("xvfb-run -a sh -c '" + script + "'").toRawUTF8());
     }
 } // namespace
 
 TEST (Standalone, RestoresTheLastStateAfterARestart)
 {
-    if (std::system ("command -v xvfb-run >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xvfb-run is not installed";
+    if (std::system ("command -v xvfb-run >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xvfb-run or xdotool is not installed";
 
     juce::TemporaryFile tempHome;
     const auto home = tempHome.getFile();
@@ -45,7 +57,7 @@ TEST (Standalone, RestoresTheLastStateAfterARestart)
     const auto before = juce::Time (2001, 0, 1, 0, 0);
     settingsFile.setLastModificationTime (before);
 
-    runStandaloneOnce (home);
+    ASSERT_EQ (runStandaloneOnce (home), 0);
 
     // The app restored the block at start and wrote it back when it quit.
     EXPECT_GT (settingsFile.getLastModificationTime(), before);
