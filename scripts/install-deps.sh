@@ -10,7 +10,7 @@ packages=(
     libflac-dev libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev
     libxsimd-dev libconcurrentqueue-dev nlohmann-json3-dev libspdlog-dev libfmt-dev fst-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth sox
+    xvfb xauth sox xdotool imagemagick
     zam-plugins dpf-plugins-vst x42-plugins calf-plugins lv2file
 )
 

@@ -6,6 +6,7 @@
 #include "dsp/OversamplingProcessor.h"
 #include "dsp/PostProcessor.h"
 #include "dsp/SpectrumAnalyserProcessor.h"
+#include "gui/PluginEditor.h"
 #include "hosting/PluginManager.h"
 
 namespace brantel
@@ -282,7 +283,7 @@ void PluginProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, ju
 
 juce::AudioProcessorEditor* PluginProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new PluginEditor (*this);
 }
 
 void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)

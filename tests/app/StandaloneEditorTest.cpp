@@ -1,0 +1,99 @@
+#include "DesktopSession.h"
+#include "gui/lnf/Colours.h"
+
+#include <gtest/gtest.h>
+
+namespace brantel
+{
+namespace
+{
+    /** Where the editor sits in a screenshot of the app's window: its bottom rows are the footbar. */
+    struct EditorInWindow
+    {
+        int bottom = 0; // one past the editor's last row
+        int width = 0;
+    };
+
+    bool closeTo (juce::Colour a, juce::Colour b)
+    {
+        return std::abs (a.getRed() - b.getRed()) <= 2 && std::abs (a.getGreen() - b.getGreen()) <= 2
+               && std::abs (a.getBlue() - b.getBlue()) <= 2;
+    }
+
+    EditorInWindow locateEditor (const juce::Image& shot)
+    {
+        // The footbar is the lowest band of the window; scan up from the bottom for its shadow line.
+        for (int y = shot.getHeight() - 1; y >= 0; --y)
+            if (closeTo (shot.getPixelAt (200, y), colours::bgShadow) && closeTo (shot.getPixelAt (200, y + 1), colours::bgDark))
+                return { y + 25, shot.getWidth() };
+        return {};
+    }
+} // namespace
+
+TEST (StandaloneEditor, ShowsTheEditorAndReopensAtTheSizeItWasResizedTo)
+{
+    if (! test::DesktopSession::toolsAvailable())
+        GTEST_SKIP() << "Xvfb, xdotool or ImageMagick is not installed";
+
+    juce::TemporaryFile tempHome;
+    juce::Rectangle<int> resizedWindow;
+    {
+        test::DesktopSession desktop (tempHome.getFile());
+        ASSERT_TRUE (desktop.isRunning());
+        ASSERT_TRUE (desktop.startApp());
+        const auto window = desktop.waitForWindow();
+        ASSERT_TRUE (window.isNotEmpty());
+
+        // Wait for the first full paint: the seam of the default 780-high editor shows.
+        juce::Image shot;
+        EditorInWindow editor;
+        ASSERT_TRUE (test::DesktopSession::waitUntil ([&]
+                                                      {
+                                                          shot = desktop.screenshot (window);
+                                                          editor = locateEditor (shot);
+                                                          return shot.isValid() && editor.bottom > 0;
+                                                      },
+                                                      20000));
+        EXPECT_EQ (editor.width, 1500);
+        const auto top = editor.bottom - 780;
+        ASSERT_GE (top, 0);
+        EXPECT_TRUE (closeTo (shot.getPixelAt (20, top + 555), colours::bgHighlight));
+        EXPECT_TRUE (closeTo (shot.getPixelAt (20, top + 556), colours::bgLight));
+        EXPECT_TRUE (closeTo (shot.getPixelAt (700, top + 700), colours::bgLight));
+
+        // The user drags the editor's bottom-right corner 200 pixels left and 80 up.
+        const auto before = desktop.windowGeometry (window);
+        desktop.drag (window, { before.getWidth() - 4, before.getHeight() - 4 }, { before.getWidth() - 204, before.getHeight() - 84 });
+        ASSERT_TRUE (test::DesktopSession::waitUntil ([&] { return desktop.windowGeometry (window).getWidth() == 1300; }, 10000))
+            << desktop.windowGeometry (window).toString();
+        resizedWindow = desktop.windowGeometry (window);
+        EXPECT_EQ (resizedWindow.getHeight(), before.getHeight() - 80);
+
+        ASSERT_TRUE (desktop.quitApp());
+    }
+    {
+        test::DesktopSession desktop (tempHome.getFile());
+        ASSERT_TRUE (desktop.isRunning());
+        ASSERT_TRUE (desktop.startApp());
+        const auto window = desktop.waitForWindow();
+        ASSERT_TRUE (window.isNotEmpty());
+
+        juce::Image shot;
+        EditorInWindow editor;
+        ASSERT_TRUE (test::DesktopSession::waitUntil ([&]
+                                                      {
+                                                          shot = desktop.screenshot (window);
+                                                          editor = locateEditor (shot);
+                                                          return shot.isValid() && editor.bottom > 0;
+                                                      },
+                                                      20000));
+        EXPECT_EQ (desktop.windowGeometry (window).getWidth(), resizedWindow.getWidth());
+        EXPECT_EQ (desktop.windowGeometry (window).getHeight(), resizedWindow.getHeight());
+        EXPECT_EQ (editor.width, 1300);
+        // The seam keeps its distance from the bottom in the smaller editor.
+        EXPECT_TRUE (closeTo (shot.getPixelAt (20, editor.bottom - 225), colours::bgHighlight));
+        desktop.quitApp();
+    }
+}
+
+} // namespace brantel
