@@ -33,7 +33,7 @@ trap 'rm -rf "$work"' EXIT
     ninja -C "$build_dir" -t inputs all build.ninja
     find "$build_dir" -type f \( -perm -u+x -o -name '*.so' \) -print0 |
         while IFS= read -r -d '' f; do
-            # Only ELF files: ldd would run other executables' interpreters.
+            # Scripts and data files have no libraries to list.
             [ "$(head -c 4 "$f" | od -An -c | tr -d ' ')" = '177ELF' ] || continue
             ldd "$f" 2> /dev/null | awk '$2 == "=>" && $3 ~ /^\// { print $3 }'
         done
@@ -51,12 +51,13 @@ owners_of() {
 owners_of < "$work/used" > "$work/owned"
 
 cut -f2 "$work/owned" | sort -u | comm -13 - "$work/used" > "$work/unknown"
-: > "$work/aliases"
 while IFS= read -r f; do
     for alias in "$(realpath "$f" 2> /dev/null || true)" \
                  "$(echo "$f" | sed -E 's#^/usr/(lib|lib64|bin|sbin)/#/\1/#')" \
                  "$(echo "$f" | sed -E 's#^/(lib|lib64|bin|sbin)/#/usr/\1/#')"; do
-        [ -n "$alias" ] && [ "$alias" != "$f" ] && printf '%s\t%s\n' "$alias" "$f"
+        if [ -n "$alias" ] && [ "$alias" != "$f" ]; then
+            printf '%s\t%s\n' "$alias" "$f"
+        fi
     done
 done < "$work/unknown" | sort -u > "$work/aliases"
 cut -f1 "$work/aliases" | owners_of | sort -t$'\t' -k2,2 > "$work/alias-owned"
