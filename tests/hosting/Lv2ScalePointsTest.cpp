@@ -117,7 +117,7 @@ TEST (BuiltLv2, EachChoiceLabelSetsExactlyThatChoice)
         juce::StringArray labels;
         for (const auto& point : declared.scalePoints)
             labels.add (point.label);
-        ASSERT_EQ (labels, choice->choices);
+        ASSERT_EQ (labels.joinIntoString ("|"), choice->choices.joinIntoString ("|"));
 
         // Every label but the default's first, so each one is a change; the default last.
         auto order = declared.scalePoints;
