@@ -53,7 +53,7 @@ DesktopSession::DesktopSession (juce::File homeFolder, int screenWidth, int scre
 DesktopSession::~DesktopSession()
 {
     if (isAppRunning())
-        quitApp (5000);
+        interruptApp (5000);
     if (processAlive (appPid))
         ::kill (appPid, SIGKILL);
     if (serverPid > 0)
@@ -175,7 +175,20 @@ void DesktopSession::key (const juce::String& keyName) const
     run ("xdotool key " + quoted (keyName));
 }
 
-bool DesktopSession::quitApp (int timeoutMs)
+bool DesktopSession::closeApp (const juce::String& windowId, int timeoutMs)
+{
+    if (appPid <= 0)
+        return false;
+    // The close button sits at the right end of the window's 26-pixel title bar.
+    const auto window = windowGeometry (windowId);
+    click (windowId, window.getWidth() - 14, 17);
+    const auto ended = waitUntil ([this] { return ! isAppRunning(); }, timeoutMs);
+    if (ended)
+        appPid = 0;
+    return ended;
+}
+
+bool DesktopSession::interruptApp (int timeoutMs)
 {
     if (appPid <= 0)
         return false;
