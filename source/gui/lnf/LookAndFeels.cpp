@@ -9,15 +9,16 @@ namespace
     juce::LookAndFeel_V4::ColourScheme makeColourScheme()
     {
         using namespace colours;
-        return { bgDark,                             // window background
-                 bgDark,                             // widget background
-                 bgDark,                             // menu background
-                 bgMed,                              // outline
-                 labelText,                          // default text
-                 labelText,                          // default fill
-                 juce::Colours::white,               // highlighted text
-                 juce::Colours::white.withAlpha ((juce::uint8) 0x33), // highlighted fill
-                 labelText };                        // menu text
+        const auto white = juce::Colours::white;
+        return { bgDark,                               // window background
+                 bgDark,                               // widget background
+                 bgDark,                               // menu background
+                 bgMed,                                // outline
+                 labelText,                            // default text
+                 labelText,                            // default fill
+                 white,                                // highlighted text
+                 white.withAlpha ((juce::uint8) 0x33), // highlighted fill
+                 labelText };                          // menu text
     }
 } // namespace
 
