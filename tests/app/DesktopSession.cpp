@@ -1,4 +1,5 @@
 #include "DesktopSession.h"
+#include "gui/lnf/Colours.h"
 
 #include <csignal>
 #include <sys/wait.h>
@@ -112,6 +113,22 @@ bool DesktopSession::waitUntil (const std::function<bool()>& condition, int time
         juce::Thread::sleep (100);
     }
     return true;
+}
+
+bool DesktopSession::closeTo (juce::Colour a, juce::Colour b)
+{
+    return std::abs (a.getRed() - b.getRed()) <= 2 && std::abs (a.getGreen() - b.getGreen()) <= 2
+           && std::abs (a.getBlue() - b.getBlue()) <= 2;
+}
+
+int DesktopSession::findEditorBottom (const juce::Image& shot)
+{
+    // The footbar is the lowest band of the window: scan up from the bottom for its shadow line.
+    constexpr int footbarHeight = 25;
+    for (int y = shot.getHeight() - 2; y >= 0; --y)
+        if (closeTo (shot.getPixelAt (200, y), colours::bgShadow) && closeTo (shot.getPixelAt (200, y + 1), colours::bgDark))
+            return y + footbarHeight;
+    return 0;
 }
 
 bool DesktopSession::saveScreenshot (const juce::String& windowId, const juce::File& png) const

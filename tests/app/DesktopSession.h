@@ -37,6 +37,15 @@ public:
     /** What the window shows now, as the user would see it. */
     juce::Image screenshot (const juce::String& windowId) const;
 
+    /**
+        Where the editor ends in a screenshot of the app's window: one past the row of the
+        footbar's bottom, found from the footbar's top edge; 0 while no editor is drawn.
+    */
+    static int findEditorBottom (const juce::Image& shot);
+
+    /** Whether two screen colours match within what the X server's colour handling changes. */
+    static bool closeTo (juce::Colour a, juce::Colour b);
+
     /** Saves a screenshot of the window to a PNG file; returns whether it worked. */
     bool saveScreenshot (const juce::String& windowId, const juce::File& png) const;
 

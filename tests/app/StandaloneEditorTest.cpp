@@ -14,19 +14,13 @@ namespace
         int width = 0;
     };
 
-    bool closeTo (juce::Colour a, juce::Colour b)
-    {
-        return std::abs (a.getRed() - b.getRed()) <= 2 && std::abs (a.getGreen() - b.getGreen()) <= 2
-               && std::abs (a.getBlue() - b.getBlue()) <= 2;
-    }
+    using test::DesktopSession;
+    const auto closeTo = &DesktopSession::closeTo;
 
     EditorInWindow locateEditor (const juce::Image& shot)
     {
-        // The footbar is the lowest band of the window; scan up from the bottom for its shadow line.
-        for (int y = shot.getHeight() - 1; y >= 0; --y)
-            if (closeTo (shot.getPixelAt (200, y), colours::bgShadow) && closeTo (shot.getPixelAt (200, y + 1), colours::bgDark))
-                return { y + 25, shot.getWidth() };
-        return {};
+        const auto bottom = test::DesktopSession::findEditorBottom (shot);
+        return bottom > 0 ? EditorInWindow { bottom, shot.getWidth() } : EditorInWindow {};
     }
 } // namespace
 
