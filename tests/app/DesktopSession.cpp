@@ -121,14 +121,27 @@ bool DesktopSession::closeTo (juce::Colour a, juce::Colour b)
            && std::abs (a.getBlue() - b.getBlue()) <= 2;
 }
 
-int DesktopSession::findEditorBottom (const juce::Image& shot)
+juce::Rectangle<int> DesktopSession::findFootbar (const juce::Image& shot)
 {
-    // The footbar is the lowest band of the window: scan up from the bottom for its shadow line.
-    constexpr int footbarHeight = 25;
+    const auto isTopEdge = [&shot] (int x, int y)
+    { return closeTo (shot.getPixelAt (x, y), colours::bgShadow) && closeTo (shot.getPixelAt (x, y + 1), colours::bgDark); };
+
+    // The footbar is the lowest band of the window: scan up from the bottom for its shadow line,
+    // then along it for its ends (the window's own border lies outside).
+    constexpr int footbarHeight = 25, probeX = 200;
     for (int y = shot.getHeight() - 2; y >= 0; --y)
-        if (closeTo (shot.getPixelAt (200, y), colours::bgShadow) && closeTo (shot.getPixelAt (200, y + 1), colours::bgDark))
-            return y + footbarHeight;
-    return 0;
+    {
+        if (! isTopEdge (probeX, y))
+            continue;
+
+        auto left = probeX, right = probeX;
+        while (left > 0 && isTopEdge (left - 1, y))
+            --left;
+        while (right < shot.getWidth() - 1 && isTopEdge (right + 1, y))
+            ++right;
+        return { left, y, right - left + 1, footbarHeight };
+    }
+    return {};
 }
 
 bool DesktopSession::saveScreenshot (const juce::String& windowId, const juce::File& png) const
@@ -197,6 +210,17 @@ bool DesktopSession::quitApp (int timeoutMs)
     if (appPid <= 0)
         return false;
     ::kill (appPid, SIGINT);
+    const auto ended = waitUntil ([this] { return ! isAppRunning(); }, timeoutMs);
+    if (ended)
+        appPid = 0;
+    return ended;
+}
+
+bool DesktopSession::closeAppWindow (const juce::String& windowId, int timeoutMs)
+{
+    // The close button sits at the right end of the app's own title bar.
+    const auto window = windowGeometry (windowId);
+    click (windowId, window.getWidth() - 20, 17);
     const auto ended = waitUntil ([this] { return ! isAppRunning(); }, timeoutMs);
     if (ended)
         appPid = 0;

@@ -38,10 +38,10 @@ public:
     juce::Image screenshot (const juce::String& windowId) const;
 
     /**
-        Where the editor ends in a screenshot of the app's window: one past the row of the
-        footbar's bottom, found from the footbar's top edge; 0 while no editor is drawn.
+        The editor's footbar in a screenshot of the app's window, found from its top edge: it
+        spans the editor's width and ends at the editor's bottom. Empty while no editor is drawn.
     */
-    static int findEditorBottom (const juce::Image& shot);
+    static juce::Rectangle<int> findFootbar (const juce::Image& shot);
 
     /** Whether two screen colours match within what the X server's colour handling changes. */
     static bool closeTo (juce::Colour a, juce::Colour b);
@@ -61,6 +61,13 @@ public:
 
     /** Asks the app to quit as a desktop would (SIGINT) and waits for it; returns whether it ended by itself. */
     bool quitApp (int timeoutMs = 15000);
+
+    /**
+        Closes the app as its user does, with the close button in the window's title bar, and
+        waits for it; returns whether it ended. Only this way (not SIGINT) does the standalone
+        app save its plug-in state on the way out.
+    */
+    bool closeAppWindow (const juce::String& windowId, int timeoutMs = 15000);
 
     bool isAppRunning() const;
 

@@ -19,8 +19,8 @@ namespace
 
     EditorInWindow locateEditor (const juce::Image& shot)
     {
-        const auto bottom = test::DesktopSession::findEditorBottom (shot);
-        return bottom > 0 ? EditorInWindow { bottom, shot.getWidth() } : EditorInWindow {};
+        const auto footbar = DesktopSession::findFootbar (shot);
+        return { footbar.getBottom(), footbar.getWidth() };
     }
 } // namespace
 
@@ -58,12 +58,12 @@ TEST (StandaloneEditor, ShowsTheEditorAndReopensAtTheSizeItWasResizedTo)
         // The user drags the editor's bottom-right corner 200 pixels left and 80 up.
         const auto before = desktop.windowGeometry (window);
         desktop.drag (window, { before.getWidth() - 4, before.getHeight() - 4 }, { before.getWidth() - 204, before.getHeight() - 84 });
-        ASSERT_TRUE (test::DesktopSession::waitUntil ([&] { return desktop.windowGeometry (window).getWidth() == 1300; }, 10000))
+        ASSERT_TRUE (test::DesktopSession::waitUntil ([&] { return locateEditor (desktop.screenshot (window)).width == 1300; }, 10000))
             << desktop.windowGeometry (window).toString();
         resizedWindow = desktop.windowGeometry (window);
         EXPECT_EQ (resizedWindow.getHeight(), before.getHeight() - 80);
 
-        ASSERT_TRUE (desktop.quitApp());
+        ASSERT_TRUE (desktop.closeAppWindow (window));
     }
     {
         test::DesktopSession desktop (tempHome.getFile());

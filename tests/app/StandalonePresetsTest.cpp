@@ -23,18 +23,17 @@ namespace
             if (window.isEmpty())
                 return false;
 
-            // The editor is drawn once its footbar shows; it spans the window's width between the borders.
-            juce::Image shot;
-            int bottom = 0;
+            // The editor is drawn once its footbar shows.
+            juce::Rectangle<int> footbar;
             const auto drawn = DesktopSession::waitUntil ([&]
                                                           {
-                                                              shot = desktop.screenshot (window);
-                                                              bottom = shot.isValid() ? DesktopSession::findEditorBottom (shot) : 0;
-                                                              return bottom > 0;
+                                                              const auto shot = desktop.screenshot (window);
+                                                              footbar = shot.isValid() ? DesktopSession::findFootbar (shot) : juce::Rectangle<int>();
+                                                              return ! footbar.isEmpty();
                                                           },
                                                           20000);
-            origin = { (shot.getWidth() - editorWidth) / 2, bottom - editorHeight };
-            return drawn;
+            origin = { footbar.getX(), footbar.getBottom() - editorHeight };
+            return drawn && footbar.getWidth() == editorWidth;
         }
 
         void click (juce::Point<int> p)
@@ -151,7 +150,7 @@ TEST (StandalonePresets, APresetSavedByNameBringsBackTheSelectorAndKnobItWasSave
         // Then the user changes the sound again.
         app.click (gritSelector);
         app.drag (outputGainKnob, outputGainKnob.translated (0, 80));
-        ASSERT_TRUE (app.desktop.quitApp());
+        ASSERT_TRUE (app.desktop.closeAppWindow (app.window));
     }
     {
         SavedState changed (home);
@@ -167,7 +166,7 @@ TEST (StandalonePresets, APresetSavedByNameBringsBackTheSelectorAndKnobItWasSave
         // Menu: "Default", then "E2E Warm".
         app.choosePresetMenuEntry (2);
         app.keepScreenshot ("preset-loaded");
-        ASSERT_TRUE (app.desktop.quitApp());
+        ASSERT_TRUE (app.desktop.closeAppWindow (app.window));
     }
     SavedState loaded (home);
     EXPECT_EQ (loaded.params.saturationType->getIndex(), 1);
