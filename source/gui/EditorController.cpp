@@ -45,6 +45,10 @@ EditorController::~EditorController()
     for (auto* button : listenedButtons())
         button->removeListener (this);
     stopTimer();
+
+    auto& loader = editor->pluginLoader;
+    for (auto* button : { &loader.openButton, &loader.deactivateButton, &loader.closeButton, &editor->toolbar.getPluginsButton() })
+        button->onClick = nullptr;
 }
 
 std::vector<juce::Button*> EditorController::listenedButtons() const
