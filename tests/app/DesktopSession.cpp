@@ -1,5 +1,4 @@
 #include "DesktopSession.h"
-#include "gui/lnf/Colours.h"
 
 #include <csignal>
 #include <sys/wait.h>
@@ -54,7 +53,7 @@ DesktopSession::DesktopSession (juce::File homeFolder, int screenWidth, int scre
 DesktopSession::~DesktopSession()
 {
     if (isAppRunning())
-        quitApp (5000);
+        interruptApp (5000);
     if (processAlive (appPid))
         ::kill (appPid, SIGKILL);
     if (serverPid > 0)
@@ -113,35 +112,6 @@ bool DesktopSession::waitUntil (const std::function<bool()>& condition, int time
         juce::Thread::sleep (100);
     }
     return true;
-}
-
-bool DesktopSession::closeTo (juce::Colour a, juce::Colour b)
-{
-    return std::abs (a.getRed() - b.getRed()) <= 2 && std::abs (a.getGreen() - b.getGreen()) <= 2
-           && std::abs (a.getBlue() - b.getBlue()) <= 2;
-}
-
-juce::Rectangle<int> DesktopSession::findFootbar (const juce::Image& shot)
-{
-    const auto isTopEdge = [&shot] (int x, int y)
-    { return closeTo (shot.getPixelAt (x, y), colours::bgShadow) && closeTo (shot.getPixelAt (x, y + 1), colours::bgDark); };
-
-    // The footbar is the lowest band of the window: scan up from the bottom for its shadow line,
-    // then along it for its ends (the window's own border lies outside).
-    constexpr int footbarHeight = 25, probeX = 200;
-    for (int y = shot.getHeight() - 2; y >= 0; --y)
-    {
-        if (! isTopEdge (probeX, y))
-            continue;
-
-        auto left = probeX, right = probeX;
-        while (left > 0 && isTopEdge (left - 1, y))
-            --left;
-        while (right < shot.getWidth() - 1 && isTopEdge (right + 1, y))
-            ++right;
-        return { left, y, right - left + 1, footbarHeight };
-    }
-    return {};
 }
 
 bool DesktopSession::saveScreenshot (const juce::String& windowId, const juce::File& png) const
@@ -205,22 +175,24 @@ void DesktopSession::key (const juce::String& keyName) const
     run ("xdotool key " + quoted (keyName));
 }
 
-bool DesktopSession::quitApp (int timeoutMs)
+bool DesktopSession::closeApp (const juce::String& windowId, int timeoutMs)
 {
     if (appPid <= 0)
         return false;
-    ::kill (appPid, SIGINT);
+    // The close button sits at the right end of the window's 26-pixel title bar.
+    const auto window = windowGeometry (windowId);
+    click (windowId, window.getWidth() - 14, 17);
     const auto ended = waitUntil ([this] { return ! isAppRunning(); }, timeoutMs);
     if (ended)
         appPid = 0;
     return ended;
 }
 
-bool DesktopSession::closeAppWindow (const juce::String& windowId, int timeoutMs)
+bool DesktopSession::interruptApp (int timeoutMs)
 {
-    // The close button sits at the right end of the app's own title bar.
-    const auto window = windowGeometry (windowId);
-    click (windowId, window.getWidth() - 20, 17);
+    if (appPid <= 0)
+        return false;
+    ::kill (appPid, SIGINT);
     const auto ended = waitUntil ([this] { return ! isAppRunning(); }, timeoutMs);
     if (ended)
         appPid = 0;

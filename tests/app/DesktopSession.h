@@ -37,15 +37,6 @@ public:
     /** What the window shows now, as the user would see it. */
     juce::Image screenshot (const juce::String& windowId) const;
 
-    /**
-        The editor's footbar in a screenshot of the app's window, found from its top edge: it
-        spans the editor's width and ends at the editor's bottom. Empty while no editor is drawn.
-    */
-    static juce::Rectangle<int> findFootbar (const juce::Image& shot);
-
-    /** Whether two screen colours match within what the X server's colour handling changes. */
-    static bool closeTo (juce::Colour a, juce::Colour b);
-
     /** Saves a screenshot of the window to a PNG file; returns whether it worked. */
     bool saveScreenshot (const juce::String& windowId, const juce::File& png) const;
 
@@ -59,15 +50,17 @@ public:
     void type (const juce::String& text) const;
     void key (const juce::String& keyName) const;
 
-    /** Asks the app to quit as a desktop would (SIGINT) and waits for it; returns whether it ended by itself. */
-    bool quitApp (int timeoutMs = 15000);
+    /**
+        Quits the app as a user does, with the close button of its main window (the app saves
+        its state on the way out), and waits for it; returns whether it ended by itself.
+    */
+    bool closeApp (const juce::String& windowId, int timeoutMs = 15000);
 
     /**
-        Closes the app as its user does, with the close button in the window's title bar, and
-        waits for it; returns whether it ended. Only this way (not SIGINT) does the standalone
-        app save its plug-in state on the way out.
+        Interrupts the app (SIGINT, as Ctrl+C in a terminal would) and waits for it. JUCE's
+        standalone app then quits at once, without saving its state.
     */
-    bool closeAppWindow (const juce::String& windowId, int timeoutMs = 15000);
+    bool interruptApp (int timeoutMs = 15000);
 
     bool isAppRunning() const;
 

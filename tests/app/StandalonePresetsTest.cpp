@@ -1,5 +1,4 @@
-#include "DesktopSession.h"
-#include "gui/lnf/Colours.h"
+#include "EditorInWindow.h"
 #include "presets/PresetTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -23,17 +22,10 @@ namespace
             if (window.isEmpty())
                 return false;
 
-            // The editor is drawn once its footbar shows.
-            juce::Rectangle<int> footbar;
-            const auto drawn = DesktopSession::waitUntil ([&]
-                                                          {
-                                                              const auto shot = desktop.screenshot (window);
-                                                              footbar = shot.isValid() ? DesktopSession::findFootbar (shot) : juce::Rectangle<int>();
-                                                              return ! footbar.isEmpty();
-                                                          },
-                                                          20000);
-            origin = { footbar.getX(), footbar.getBottom() - editorHeight };
-            return drawn && footbar.getWidth() == editorWidth;
+            juce::Image shot;
+            const auto editor = test::waitForEditor (desktop, window, shot);
+            origin = { editor.left, editor.bottom - editorHeight };
+            return editor.bottom > 0 && editor.width() == editorWidth;
         }
 
         void click (juce::Point<int> p)
@@ -76,7 +68,7 @@ namespace
             int count = 0;
             for (int y = area.getY(); y < area.getBottom(); ++y)
                 for (int x = area.getX(); x < area.getRight(); ++x)
-                    count += DesktopSession::closeTo (shot.getPixelAt (origin.x + x, origin.y + y), colour) ? 1 : 0;
+                    count += test::closeTo (shot.getPixelAt (origin.x + x, origin.y + y), colour) ? 1 : 0;
             return count;
         }
 
@@ -150,7 +142,7 @@ TEST (StandalonePresets, APresetSavedByNameBringsBackTheSelectorAndKnobItWasSave
         // Then the user changes the sound again.
         app.click (gritSelector);
         app.drag (outputGainKnob, outputGainKnob.translated (0, 80));
-        ASSERT_TRUE (app.desktop.closeAppWindow (app.window));
+        ASSERT_TRUE (app.desktop.closeApp (app.window));
     }
     {
         SavedState changed (home);
@@ -166,7 +158,7 @@ TEST (StandalonePresets, APresetSavedByNameBringsBackTheSelectorAndKnobItWasSave
         // Menu: "Default", then "E2E Warm".
         app.choosePresetMenuEntry (2);
         app.keepScreenshot ("preset-loaded");
-        ASSERT_TRUE (app.desktop.closeAppWindow (app.window));
+        ASSERT_TRUE (app.desktop.closeApp (app.window));
     }
     SavedState loaded (home);
     EXPECT_EQ (loaded.params.saturationType->getIndex(), 1);
