@@ -4,6 +4,13 @@
 
 namespace brantel
 {
+juce::Path PanelHeading::pathFromData (const void* data, size_t size)
+{
+    juce::Path path;
+    path.loadPathFromData (data, size);
+    return path;
+}
+
 juce::Rectangle<float> PanelHeading::boxAround (juce::Point<float> centre, float width, float height)
 {
     return juce::Rectangle<float> (width, height).withCentre (centre);

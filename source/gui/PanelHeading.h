@@ -14,6 +14,9 @@ struct PanelHeading
     juce::Path title;
     juce::Rectangle<float> titleBox;
 
+    /** A path from the framework's binary path data. */
+    static juce::Path pathFromData (const void* data, size_t size);
+
     /** The box of the given size centred on the point. */
     static juce::Rectangle<float> boxAround (juce::Point<float> centre, float width, float height);
 

@@ -1,5 +1,7 @@
 #include "ParamFocusComponent.h"
 
+#include "lnf/PathData.h"
+
 namespace brantel
 {
 namespace
@@ -44,7 +46,7 @@ ParamFocusComponent::ParamFocusComponent (PluginState& pluginState)
     heading.leftLine = { 0, 29, 145, 1 };
     heading.rightLine = { 227, 29, 145, 1 };
     heading.titleBox = PanelHeading::boxAround ({ 186.0f, 29.0f }, 52.0f, 10.0f);
-    // TODO(lnf): heading.title from paths::focusPathData (the word FOCUS) once the icon paths land.
+    heading.title = PanelHeading::pathFromData (paths::focusPathData, paths::focusPathDataSize);
 }
 
 void ParamFocusComponent::filterTypeChanged()

@@ -1,5 +1,7 @@
 #include "ParamHarmonicsComponent.h"
 
+#include "lnf/PathData.h"
+
 namespace brantel
 {
 ParamHarmonicsComponent::ParamHarmonicsComponent (PluginState& state)
@@ -21,7 +23,7 @@ ParamHarmonicsComponent::ParamHarmonicsComponent (PluginState& state)
     heading.leftLine = { 0, 29, 124, 1 };
     heading.rightLine = { 248, 29, 124, 1 };
     heading.titleBox = PanelHeading::boxAround ({ 186.0f, 29.0f }, 94.0f, 10.0f);
-    // TODO(lnf): heading.title from paths::harmonicsPathData (the word HARMONICS) once the icon paths land.
+    heading.title = PanelHeading::pathFromData (paths::harmonicsPathData, paths::harmonicsPathDataSize);
 }
 
 void ParamHarmonicsComponent::paint (juce::Graphics& g)

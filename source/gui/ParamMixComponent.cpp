@@ -1,5 +1,7 @@
 #include "ParamMixComponent.h"
 
+#include "lnf/PathData.h"
+
 namespace brantel
 {
 ParamMixComponent::ParamMixComponent (PluginState& state)
@@ -19,7 +21,7 @@ ParamMixComponent::ParamMixComponent (PluginState& state)
     heading.leftLine = { 0, 29, 70, 1 };
     heading.rightLine = { 128, 29, 70, 1 };
     heading.titleBox = PanelHeading::boxAround ({ 99.0f, 29.0f }, 28.0f, 10.0f);
-    // TODO(lnf): heading.title from paths::mixPathData (the word MIX) once the icon paths land.
+    heading.title = PanelHeading::pathFromData (paths::mixPathData, paths::mixPathDataSize);
 }
 
 void ParamMixComponent::paint (juce::Graphics& g)

@@ -1,12 +1,16 @@
 #include "ToolbarComponent.h"
 
+#include "ImagesData.h"
+#include "PanelHeading.h"
 #include "PluginEditor.h"
+#include "lnf/PathData.h"
 
 namespace brantel
 {
 ToolbarComponent::TitleComponent::TitleComponent()
+    : outer (PanelHeading::pathFromData (paths::titleOuterData, paths::titleOuterDataSize)),
+      inner (PanelHeading::pathFromData (paths::titleInnerData, paths::titleInnerDataSize))
 {
-    // TODO(lnf): outer from paths::titleOuterData and inner from paths::titleInnerData once the title outlines land.
 }
 
 void ToolbarComponent::TitleComponent::paint (juce::Graphics& g)
@@ -32,8 +36,9 @@ ToolbarComponent::ToolbarComponent (PluginProcessor& processor)
       presetsComp (processor.getPresetManager(), presetFileInterface)
 {
     powerButton.setClickingTogglesState (true);
-    // TODO(lnf): powerButton.setImages (false, true, true, bypass image, 0.5f, transparent, bypass image, 0.75f,
-    // transparent, bypass image, 1.0f, transparent) with images::bypass_btn_png once the embedded images land.
+    const auto image = juce::ImageCache::getFromMemory (images::bypass_btn_png, images::bypass_btn_pngSize);
+    const auto none = juce::Colours::transparentBlack;
+    powerButton.setImages (false, true, true, image, 0.5f, none, image, 0.75f, none, image, 1.0f, none);
     powerAttachment = std::make_unique<juce::ButtonParameterAttachment> (power, powerButton, nullptr);
     addAndMakeVisible (powerButton);
 

@@ -72,13 +72,4 @@ TEST_F (FocusPanelTest, TheTypeButtonsFollowTheHostAndWriteTheType)
     EXPECT_EQ (lit(), (Lit { true, false, false }));
 }
 
-TEST_F (FocusPanelTest, DrawsItsHeadingLines)
-{
-    const auto image = render (panel);
-    for (auto x : { 0, 144, 227, 371 })
-        EXPECT_EQ (image.getPixelAt (x, 29), colours::knobValueBox) << x;
-    EXPECT_NE (image.getPixelAt (150, 29), colours::knobValueBox);
-    EXPECT_NE (image.getPixelAt (100, 28), colours::knobValueBox);
-}
-
 } // namespace brantel

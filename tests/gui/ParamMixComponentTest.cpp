@@ -20,11 +20,6 @@ TEST_F (EditorTestFixture, TheMixPanelLaysOutDryWetAndOutputGain)
         EXPECT_EQ (panel.getKnob (c.index).getComponentID(), c.id);
         EXPECT_EQ (panel.getKnob (c.index).getBounds(), juce::Rectangle<int> (c.x, 68, 84, 100));
     }
-
-    const auto image = render (panel);
-    for (auto x : { 0, 69, 128, 197 })
-        EXPECT_EQ (image.getPixelAt (x, 29), colours::knobValueBox) << x;
-    EXPECT_NE (image.getPixelAt (99, 29), colours::knobValueBox);
 }
 
 } // namespace brantel

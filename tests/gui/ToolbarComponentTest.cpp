@@ -50,6 +50,29 @@ TEST_F (ToolbarTest, DrawsItsEdgesAndThePresetBarsBackground)
     EXPECT_EQ (image.getPixelAt (550, 14), colours::bgDark);
 }
 
+TEST_F (ToolbarTest, TheTitleDrawsItsOuterWordsDarkAcrossTheBoxAndTheMiddleLightInTheGap)
+{
+    auto& title = toolbar.getTitle();
+    const auto image = render (title);
+    int darkLeft = 0, darkRight = 0, light = 0, lightOutsideGap = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+    {
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const auto pixel = image.getPixelAt (x, y);
+            const auto inGap = x >= 80 && x < title.getWidth() - 80;
+            if (pixel == colours::titleDark && ! inGap)
+                ++(x < 80 ? darkLeft : darkRight);
+            if (pixel == colours::titleLight)
+                ++(inGap ? light : lightOutsideGap);
+        }
+    }
+    EXPECT_GT (darkLeft, 0);
+    EXPECT_GT (darkRight, 0);
+    EXPECT_GT (light, 0);
+    EXPECT_EQ (lightOutsideGap, 0);
+}
+
 TEST_F (ToolbarTest, ThePowerSwitchIsBoundToTheBypassParameter)
 {
     auto& power = toolbar.getPowerButton();
@@ -64,6 +87,27 @@ TEST_F (ToolbarTest, ThePowerSwitchIsBoundToTheBypassParameter)
     hostSets (*params.focusBand().onOff, 1.0f);
     EXPECT_TRUE (power.getToggleState());
     EXPECT_FLOAT_EQ (power.getAlpha(), 1.0f);
+}
+
+TEST_F (ToolbarTest, ThePowerSymbolIsDrawnFainterWhenOff)
+{
+    // How far the brightest pixel of the power button stands out from the toolbar behind it.
+    const auto contrast = [this]
+    {
+        const auto image = render (toolbar);
+        int most = 0;
+        for (int y = 8; y < 42; ++y)
+            for (int x = 22; x < 68; ++x)
+                most = juce::jmax (most, image.getPixelAt (x, y).getRed() - colours::bgLight.getRed());
+        return most;
+    };
+
+    const auto on = contrast();
+    hostSets (*params.focusBand().onOff, 0.0f);
+    const auto off = contrast();
+    EXPECT_GT (on, 60);
+    // Half the image's own opacity, times half for the switch as a whole.
+    EXPECT_NEAR (static_cast<float> (off) / static_cast<float> (on), 0.25f, 0.06f);
 }
 
 TEST (Toolbar, AnEditorOpenedSwitchedOffShowsTheSwitchAtHalfOpacity)
