@@ -68,6 +68,33 @@ void PluginEditor::hostedPluginChanged (juce::AudioPluginInstance*)
 {
 }
 
+void PluginEditor::updateNewActivePlugin (const juce::String& fileOrIdentifier, const juce::String& state)
+{
+    if (pluginProcessor.getNonParams().fileOrIdentifier.get() != fileOrIdentifier)
+        closeHostedPlugin();
+
+    if (fileOrIdentifier.isEmpty())
+        return;
+
+    // Posted, so the removal above reaches the plug-in manager before the new name does.
+    juce::MessageManager::callAsync ([safe = SafePointer<PluginEditor> (this), fileOrIdentifier, state]
+                                     {
+                                         if (safe == nullptr)
+                                             return;
+                                         auto& nonParams = safe->pluginProcessor.getNonParams();
+                                         nonParams.filterState.set (state);
+                                         nonParams.fileOrIdentifier.set (fileOrIdentifier);
+                                     });
+}
+
+void PluginEditor::closeHostedPlugin()
+{
+    pluginWindow.clearContentComponent();
+    auto& nonParams = pluginProcessor.getNonParams();
+    nonParams.filterState.set ({});
+    nonParams.fileOrIdentifier.set ({});
+}
+
 bool PluginEditor::isBrowserColumnShown() const
 {
     return controller == nullptr || pluginLoader.closeButton.isVisible();

@@ -31,6 +31,15 @@ public:
 
     void hostedPluginChanged (juce::AudioPluginInstance* instance) override;
 
+    /**
+        Makes the named plug-in the hosted one, starting from the given state text; an empty
+        name only removes what is hosted. A different plug-in is removed first.
+    */
+    void updateNewActivePlugin (const juce::String& fileOrIdentifier, const juce::String& state);
+
+    /** Removes the hosted plug-in and forgets its state; the plug-in window stays as it is, emptied. */
+    void closeHostedPlugin();
+
     /** Width of the browser column at the right while it is shown. */
     static constexpr int browserWidth = 400;
 
