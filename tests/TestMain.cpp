@@ -13,10 +13,10 @@ int main (int argc, char** argv)
     home.createDirectory();
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
 
-    // Components are drawn off-screen. Without a display named, JUCE would connect to :0, which
-    // may be an end-to-end test's private X server running at the same time; a display that
-    // cannot exist keeps every run alike. The end-to-end tests name theirs for the app itself.
-    setenv ("DISPLAY", ":65535", 1);
+    // Without a display the tests run headless. JUCE would then try ":0", where a parallel
+    // end-to-end test may have started its private X server, and this run would die with it.
+    if (const auto* display = std::getenv ("DISPLAY"); display == nullptr || *display == '\0')
+        setenv ("DISPLAY", ":65000", 1);
 
     int result = 0;
     {
