@@ -1,8 +1,8 @@
 // End to end: the user opens the plug-in browser of the real standalone app, scans a folder
 // through the scanner program, opens a plug-in, closes its window and unloads it.
 #include "DesktopSession.h"
+#include "EditorInWindow.h"
 #include "WindowManagerStandIn.h"
-#include "gui/lnf/Colours.h"
 #include "processor/PluginProcessor.h"
 
 #include <gtest/gtest.h>
@@ -22,40 +22,21 @@ namespace
     constexpr int testGainEditorHeight = 120;
     const juce::Colour testGainBackground { 0xff2a9d8f };
 
-    bool closeTo (juce::Colour a, juce::Colour b, int tolerance = 2)
-    {
-        return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
-               && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
-    }
-
-    /** Where the editor sits in a screenshot of the app's window: its bottom rows are the
-        footbar, whose shadow line runs 25 rows above the editor's bottom, and the seam above
-        the bottom panels starts at its left edge. */
-    juce::Point<int> locateEditor (const juce::Image& shot)
-    {
-        for (int y = shot.getHeight() - 2; y >= 0; --y)
-        {
-            if (closeTo (shot.getPixelAt (200, y), colours::bgShadow) && closeTo (shot.getPixelAt (200, y + 1), colours::bgDark))
-            {
-                const auto top = y + 25 - editorHeight;
-                for (int x = 0; x < 200 && top >= 0; ++x)
-                    if (closeTo (shot.getPixelAt (x, top + editorHeight - 225), colours::bgHighlight))
-                        return { x, top };
-                break;
-            }
-        }
-        return { -1, -1 };
-    }
-
-    /** How many pixels of the area are close to the colour. */
-    int countPixels (const juce::Image& shot, juce::Rectangle<int> area, juce::Colour colour, int tolerance = 2)
+    /** How many pixels of the area are within the tolerance of the colour in every channel. */
+    int countPixels (const juce::Image& shot, juce::Rectangle<int> area, juce::Colour colour, int tolerance)
     {
         int count = 0;
         area = area.getIntersection (shot.getBounds());
         for (int y = area.getY(); y < area.getBottom(); ++y)
+        {
             for (int x = area.getX(); x < area.getRight(); ++x)
-                if (closeTo (shot.getPixelAt (x, y), colour, tolerance))
+            {
+                const auto c = shot.getPixelAt (x, y);
+                if (std::abs (c.getRed() - colour.getRed()) <= tolerance && std::abs (c.getGreen() - colour.getGreen()) <= tolerance
+                    && std::abs (c.getBlue() - colour.getBlue()) <= tolerance)
                     ++count;
+            }
+        }
         return count;
     }
 
@@ -97,26 +78,23 @@ TEST (StandaloneBrowser, ScansOpensClosesAndUnloadsAPluginWhileTheAppLivesOn)
 
     // The editor is shown once its footbar is painted.
     juce::Image shot;
-    juce::Point<int> editor;
-    ASSERT_TRUE (test::DesktopSession::waitUntil ([&]
-                                                  {
-                                                      shot = desktop.screenshot (app);
-                                                      editor = shot.isValid() ? locateEditor (shot) : juce::Point<int> (-1, -1);
-                                                      return editor.y >= 0;
-                                                  },
-                                                  20000));
+    const auto found = test::waitForEditor (desktop, app, shot);
+    ASSERT_GT (found.bottom, 0);
+    const juce::Point<int> editor (found.left, found.bottom - editorHeight);
     juce::Thread::sleep (500);
     const auto at = [&] (int x, int y) { return editor + juce::Point<int> (x, y); };
     const auto rowCentre = [&] (int row) { return at (browserX + 100, 50 + 22 + 20 * row + 10); };
 
-    // PLUGINS shows the browser column with its buttons.
+    // The column is hidden once the editor has settled; PLUGINS shows it with its buttons.
+    const auto browserLine = at (browserX, 300); // the panel's shadow column at its left edge
+    shot = desktop.screenshot (app);
+    ASSERT_FALSE (test::closeTo (shot.getPixelAt (browserLine.x, browserLine.y), colours::bgShadow));
     const auto plugins = at (editorWidth - 96 + 42, 25);
     desktop.click (app, plugins.x, plugins.y);
     ASSERT_TRUE (test::DesktopSession::waitUntil ([&]
                                                   {
                                                       shot = desktop.screenshot (app);
-                                                      const auto line = at (browserX + 200, 49);
-                                                      return closeTo (shot.getPixelAt (line.x, line.y), colours::bgShadow);
+                                                      return test::closeTo (shot.getPixelAt (browserLine.x, browserLine.y), colours::bgShadow);
                                                   },
                                                   5000));
 
