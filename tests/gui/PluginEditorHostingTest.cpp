@@ -144,8 +144,9 @@ TEST_F (EditorHosting, AnExcludedRowOrNoSelectionOpensNothing)
     ASSERT_EQ (table().getNumRows(), excludedRow + 1);
     doubleClickRow (excludedRow);
 
+    // OPEN with no row selected and nothing hosted.
     table().deselectAllRows();
-    loader->onOpenPlugin();
+    loader->openButton.triggerClick();
 
     test::pumpMessages (300);
     EXPECT_EQ (hosted(), nullptr);
@@ -284,6 +285,12 @@ TEST_F (EditorHosting, ClosingTheWindowKeepsThePluginProcessing)
 
     EXPECT_EQ (hosted(), instance);
     EXPECT_NEAR (test::rms (output, 0, 12000, 12000) / test::rms (input, 0, 12000, 12000), 0.5f, 0.02f);
+
+    // OPEN shows the same editor again.
+    loader->openButton.triggerClick();
+    test::pumpMessages (100);
+    EXPECT_TRUE (window().isVisible());
+    EXPECT_EQ (window().getContentComponent(), content.getComponent());
 }
 
 TEST_F (EditorHosting, ARestoredPluginKeepsItsSavedStateWhileABrowserOneStartsFromDefaults)
