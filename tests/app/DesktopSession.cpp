@@ -51,9 +51,14 @@ DesktopSession::DesktopSession (juce::File homeFolder, int screenWidth, int scre
             return;
 
         serverPid = pidFile.loadFileAsString().trim().getIntValue();
+
+        // Two tests may start a server on the same free number at once; the lock file names
+        // the one that won, and the other exits. A socket alone could be the winner's.
         const auto socket = juce::File ("/tmp/.X11-unix/X" + juce::String (number));
-        waitUntil ([&] { return socket.exists() || ! processAlive (serverPid); }, 15000);
-        if (processAlive (serverPid) && socket.exists())
+        const auto lock = juce::File ("/tmp/.X" + juce::String (number) + "-lock");
+        const auto ours = [&] { return socket.exists() && lock.loadFileAsString().trim().getIntValue() == serverPid; };
+        waitUntil ([&] { return ours() || ! processAlive (serverPid); }, 15000);
+        if (processAlive (serverPid) && ours())
             displayName = ":" + juce::String (number);
         else
             serverPid = 0;
