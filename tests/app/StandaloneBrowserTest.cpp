@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iostream>
 
 namespace brantel
@@ -81,14 +82,17 @@ TEST (StandaloneBrowser, ScansOpensClosesAndUnloadsAPluginWhileTheAppLivesOn)
     const auto found = test::waitForEditor (desktop, app, shot);
     ASSERT_GT (found.bottom, 0);
     const juce::Point<int> editor (found.left, found.bottom - editorHeight);
-    juce::Thread::sleep (500);
     const auto at = [&] (int x, int y) { return editor + juce::Point<int> (x, y); };
     const auto rowCentre = [&] (int row) { return at (browserX + 100, 50 + 22 + 20 * row + 10); };
 
     // The column is hidden once the editor has settled; PLUGINS shows it with its buttons.
     const auto browserLine = at (browserX, 300); // the panel's shadow column at its left edge
-    shot = desktop.screenshot (app);
-    ASSERT_FALSE (test::closeTo (shot.getPixelAt (browserLine.x, browserLine.y), colours::bgShadow));
+    ASSERT_TRUE (test::DesktopSession::waitUntil ([&]
+                                                  {
+                                                      shot = desktop.screenshot (app);
+                                                      return ! test::closeTo (shot.getPixelAt (browserLine.x, browserLine.y), colours::bgShadow);
+                                                  },
+                                                  5000));
     const auto plugins = at (editorWidth - 96 + 42, 25);
     desktop.click (app, plugins.x, plugins.y);
     ASSERT_TRUE (test::DesktopSession::waitUntil ([&]
@@ -183,19 +187,31 @@ TEST (StandaloneBrowser, ScansOpensClosesAndUnloadsAPluginWhileTheAppLivesOn)
     ASSERT_TRUE (test::DesktopSession::waitUntil ([&] { return desktop.waitForWindow ("Plugin", 100).isEmpty(); }, 5000));
     EXPECT_TRUE (desktop.isAppRunning());
 
-    // DEACTIVATE unloads it and brings the now empty window back to the front.
-    const auto deactivate = at (browserX + 76 + 43, 25);
-    desktop.click (app, deactivate.x, deactivate.y);
-    pluginWindow = desktop.waitForWindow ("Plugin", 5000);
-    ASSERT_TRUE (pluginWindow.isNotEmpty());
+    // DEACTIVATE unloads it and brings the now empty window back to the front. On a bare X
+    // server, with no window manager, a click on the app's window right after its plug-in
+    // window was shown or hidden is now and then lost (a second one works), so the clicks
+    // from here on are repeated until they take effect, as a user would.
+    const auto clickUntil = [&] (juce::Point<int> where, const std::function<bool()>& done)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            desktop.click (app, where.x, where.y);
+            if (test::DesktopSession::waitUntil (done, 5000))
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE (clickUntil (at (browserX + 76 + 43, 25), [&] { return desktop.waitForWindow ("Plugin", 100).isNotEmpty(); }));
+    pluginWindow = desktop.waitForWindow ("Plugin", 100);
     juce::Thread::sleep (300);
     const auto empty = desktop.screenshot (pluginWindow);
     ASSERT_TRUE (empty.isValid());
     EXPECT_EQ (countPixels (empty, empty.getBounds(), testGainBackground, 3), 0);
     EXPECT_TRUE (desktop.isAppRunning());
 
-    // The session the app saves when it quits hosts nothing any more.
-    ASSERT_TRUE (desktop.closeApp (app));
+    // Quitting through the window's close button saves the session, which hosts nothing any more.
+    const auto appWindow = desktop.windowGeometry (app);
+    ASSERT_TRUE (clickUntil ({ appWindow.getWidth() - 14, 17 }, [&] { return ! desktop.isAppRunning(); }));
     juce::MemoryBlock block;
     ASSERT_TRUE (block.fromBase64Encoding (juce::PropertiesFile (home.getChildFile (".config/Cinderhold.settings"), {}).getValue ("filterState")));
     PluginProcessor check;
