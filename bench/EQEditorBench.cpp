@@ -1,14 +1,13 @@
 #include "BenchUtils.h"
 #include "gui/eq/EQEditor.h"
-#include "hosting/PluginLoaderComponent.h"
 #include "processor/PluginProcessor.h"
 
 #include <ctime>
 
-// The centre of the editor repaints every 31 ms while the spectra move. These figures are the
-// message thread's share of one core for that (timer callback plus painting the EQ editor's
-// region of the real editor at 1500 x 780, as a window would), and the shared background
-// thread's share for the two spectrum tasks meanwhile, both in percent of one core.
+// The centre of the editor repaints every 31 ms while the spectra move. The figures are shares
+// of one core, in percent: the message thread's for that (the display's timer callback plus
+// painting the EQ editor's region of the real editor at 1500 x 780, as its window would), and the
+// shared background thread's for the two spectrum tasks meanwhile.
 namespace brantel
 {
 namespace
@@ -44,132 +43,118 @@ namespace
         return cpuSeconds (CLOCK_PROCESS_CPUTIME_ID) - cpuSeconds (CLOCK_THREAD_CPUTIME_ID);
     }
 
+    /** The real editor at 1500 x 780 on a processor playing noise, at heavy settings with the given saturator (0: harmonics off). */
+    struct OpenEditor
+    {
+        explicit OpenEditor (int saturator)
+        {
+            processor.prepareToPlay (hostRate, blockSize);
+            setHeavySettings (processor.getParams(), juce::jmax (1, saturator));
+            setParam (*processor.getParams().harmonicOnOff, saturator > 0 ? 1.0f : 0.0f);
+
+            editor->setSize (1500, 780);
+            // The editor controller closes the browser column shortly after opening.
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+        }
+
+        /** A frame's worth of audio through the processor, which feeds both spectrum tasks. */
+        void playOneFrame()
+        {
+            for (samplesDue += hostRate / framesPerSecond; samplesDue >= blockSize; samplesDue -= blockSize)
+                processor.processBlock (feed.next(), midi);
+        }
+
+        /** The display's timer callback and the repaint of its region. */
+        void showOneFrame()
+        {
+            analyser.timerCallback();
+            juce::Graphics g (window);
+            g.reduceClipRegion (region());
+            editor->paintEntireComponent (g, true);
+        }
+
+        PluginProcessor processor;
+        std::unique_ptr<juce::AudioProcessorEditor> editor { processor.createEditor() };
+        eq::EQEditor& eqEditor = *findDescendant<eq::EQEditor> (*editor);
+        SpectrumAnalyser& analyser = eqEditor.getSpectrumAnalyser();
+        juce::Rectangle<int> region() const { return eqEditor.getBoundsInParent(); }
+        juce::Image window { juce::Image::RGB, 1500, 780, true };
+
+        NoiseFeed feed;
+        juce::MidiBuffer midi;
+        double samplesDue = 0.0;
+    };
+
     /**
-        Arguments: the saturator shown (0: harmonics off, 1 Warmth, 3 Grit), and whether the band is
-        being dragged (its frequency moves at every frame, so the curve's cached image is redrawn).
+        Frames back to back. Arguments: the saturator (0: harmonics off, 1 Warmth, 3 Grit), and
+        whether the band is being dragged (its frequency moves at every frame, so the curve's
+        cached image is redrawn each time).
     */
     void eqEditorFrame (benchmark::State& state)
     {
-        const auto saturator = static_cast<int> (state.range (0));
+        OpenEditor open { static_cast<int> (state.range (0)) };
         const auto dragging = state.range (1) != 0;
+        auto& freqParam = *open.processor.getParams().focusBand().freq;
+        auto freq = 1000.0f;
+        state.counters["region_w"] = open.region().getWidth();
+        state.counters["region_h"] = open.region().getHeight();
 
-        PluginProcessor processor;
-        processor.prepareToPlay (hostRate, blockSize);
-        auto& params = processor.getParams();
-        setHeavySettings (params, juce::jmax (1, saturator));
-        setParam (*params.harmonicOnOff, saturator > 0 ? 1.0f : 0.0f);
-
-        std::unique_ptr<juce::AudioProcessorEditor> editor { processor.createEditor() };
-        editor->setSize (1500, 780);
-        // As the editor controller does shortly after opening: the browser column closes.
-        findDescendant<PluginLoaderComponent> (*editor)->closeButton.setVisible (false);
-        editor->resized();
-        auto* eqEditor = findDescendant<eq::EQEditor> (*editor);
-        auto& analyser = eqEditor->getSpectrumAnalyser();
-        const auto region = eqEditor->getBoundsInParent();
-        state.counters["region_w"] = region.getWidth();
-        state.counters["region_h"] = region.getHeight();
-
-        juce::Image window (juce::Image::RGB, editor->getWidth(), editor->getHeight(), true);
-        NoiseFeed feed;
-        juce::MidiBuffer midi;
-        const auto samplesPerFrame = hostRate / framesPerSecond;
-        auto samplesDue = 0.0;
-        float freq = 1000.0f;
-
-        const auto backgroundBefore = otherThreadsCpuSeconds();
-        const auto wallBefore = juce::Time::getMillisecondCounterHiRes();
         for (auto _ : state)
         {
             // The audio thread's share is not the display's: feeding the spectra is left out.
             state.PauseTiming();
-            for (samplesDue += samplesPerFrame; samplesDue >= blockSize; samplesDue -= blockSize)
-                processor.processBlock (feed.next(), midi);
+            open.playOneFrame();
             if (dragging)
             {
                 freq = freq > 4000.0f ? 1000.0f : freq * 1.05f;
-                setParam (*params.focusBand().freq, freq);
+                setParam (freqParam, freq);
             }
             state.ResumeTiming();
 
             if (dragging)
-                processor.getState().getParameterListeners().updateBroadcastersFromMessageThread();
-            analyser.timerCallback();
-            juce::Graphics g (window);
-            g.reduceClipRegion (region);
-            editor->paintEntireComponent (g, true);
+                open.processor.getState().getParameterListeners().updateBroadcastersFromMessageThread();
+            open.showOneFrame();
         }
-        const auto wallSeconds = (juce::Time::getMillisecondCounterHiRes() - wallBefore) / 1000.0;
-        const auto backgroundSeconds = otherThreadsCpuSeconds() - backgroundBefore;
 
         state.counters["pct_core"] = benchmark::Counter ((double) state.iterations() / (framesPerSecond * 100.0),
                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-        if (wallSeconds > 0.0)
-            state.counters["background_pct_core"] = 100.0 * backgroundSeconds / wallSeconds;
+    }
+
+    /**
+        In real time: every 31 ms a frame's worth of audio goes through the processor and the
+        display is updated and painted, then the thread sleeps until the next tick, while the
+        background thread computes the spectra at its own pace. One iteration is two seconds.
+        Caches are colder than back to back, as in the real editor.
+    */
+    void eqEditorOpenInRealTime (benchmark::State& state)
+    {
+        OpenEditor open { static_cast<int> (state.range (0)) };
+        double displaySeconds = 0.0, backgroundSeconds = 0.0, wallSeconds = 0.0;
+        for (auto _ : state)
+        {
+            const auto wallStart = juce::Time::getMillisecondCounterHiRes();
+            const auto backgroundStart = otherThreadsCpuSeconds();
+            auto nextTick = wallStart;
+            for (int frame = 0; frame < (int) (2.0 * framesPerSecond); ++frame)
+            {
+                open.playOneFrame();
+                const auto displayStart = cpuSeconds (CLOCK_THREAD_CPUTIME_ID);
+                open.showOneFrame();
+                displaySeconds += cpuSeconds (CLOCK_THREAD_CPUTIME_ID) - displayStart;
+
+                nextTick += SpectrumAnalyser::timerIntervalMs;
+                const auto idleMs = nextTick - juce::Time::getMillisecondCounterHiRes();
+                if (idleMs > 0.0)
+                    juce::Thread::sleep ((int) idleMs);
+            }
+            backgroundSeconds += otherThreadsCpuSeconds() - backgroundStart;
+            wallSeconds += (juce::Time::getMillisecondCounterHiRes() - wallStart) / 1000.0;
+        }
+
+        state.counters["display_pct_core"] = 100.0 * displaySeconds / wallSeconds;
+        state.counters["background_pct_core"] = 100.0 * backgroundSeconds / wallSeconds;
     }
 } // namespace
-
-/**
-    The same, in real time: every 31 ms a frame's worth of audio goes through the processor and
-    the display is updated and painted, then the thread sleeps until the next tick, while the
-    background thread computes the spectra at its own pace. One iteration is two seconds.
-*/
-void eqEditorOpenInRealTime (benchmark::State& state)
-{
-    const auto saturator = static_cast<int> (state.range (0));
-
-    PluginProcessor processor;
-    processor.prepareToPlay (hostRate, blockSize);
-    auto& params = processor.getParams();
-    setHeavySettings (params, juce::jmax (1, saturator));
-    setParam (*params.harmonicOnOff, saturator > 0 ? 1.0f : 0.0f);
-
-    std::unique_ptr<juce::AudioProcessorEditor> editor { processor.createEditor() };
-    editor->setSize (1500, 780);
-    findDescendant<PluginLoaderComponent> (*editor)->closeButton.setVisible (false);
-    editor->resized();
-    auto* eqEditor = findDescendant<eq::EQEditor> (*editor);
-    auto& analyser = eqEditor->getSpectrumAnalyser();
-    const auto region = eqEditor->getBoundsInParent();
-
-    juce::Image window (juce::Image::RGB, editor->getWidth(), editor->getHeight(), true);
-    NoiseFeed feed;
-    juce::MidiBuffer midi;
-    const auto samplesPerFrame = hostRate / framesPerSecond;
-    auto samplesDue = 0.0;
-
-    double displaySeconds = 0.0, backgroundSeconds = 0.0, wallSeconds = 0.0;
-    for (auto _ : state)
-    {
-        const auto wallStart = juce::Time::getMillisecondCounterHiRes();
-        const auto backgroundStart = otherThreadsCpuSeconds();
-        auto nextTick = wallStart;
-        for (int frame = 0; frame < (int) (2.0 * framesPerSecond); ++frame)
-        {
-            for (samplesDue += samplesPerFrame; samplesDue >= blockSize; samplesDue -= blockSize)
-                processor.processBlock (feed.next(), midi);
-
-            const auto displayStart = cpuSeconds (CLOCK_THREAD_CPUTIME_ID);
-            analyser.timerCallback();
-            {
-                juce::Graphics g (window);
-                g.reduceClipRegion (region);
-                editor->paintEntireComponent (g, true);
-            }
-            displaySeconds += cpuSeconds (CLOCK_THREAD_CPUTIME_ID) - displayStart;
-
-            nextTick += SpectrumAnalyser::timerIntervalMs;
-            const auto idleMs = nextTick - juce::Time::getMillisecondCounterHiRes();
-            if (idleMs > 0.0)
-                juce::Thread::sleep ((int) idleMs);
-        }
-        backgroundSeconds += otherThreadsCpuSeconds() - backgroundStart;
-        wallSeconds += (juce::Time::getMillisecondCounterHiRes() - wallStart) / 1000.0;
-    }
-
-    state.counters["display_pct_core"] = 100.0 * displaySeconds / wallSeconds;
-    state.counters["background_pct_core"] = 100.0 * backgroundSeconds / wallSeconds;
-}
 
 BENCHMARK (eqEditorOpenInRealTime)
     ->ArgName ("saturator")

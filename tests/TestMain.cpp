@@ -13,6 +13,11 @@ int main (int argc, char** argv)
     home.createDirectory();
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
 
+    // Without a display the tests run headless. JUCE would then try ":0", where a parallel
+    // end-to-end test may have started its private X server, and this run would die with it.
+    if (const auto* display = std::getenv ("DISPLAY"); display == nullptr || *display == '\0')
+        setenv ("DISPLAY", ":65000", 1);
+
     int result = 0;
     {
         // The test thread is the message thread, as the host's main thread is for a plug-in.

@@ -1,14 +1,46 @@
 #pragma once
 
+#include "PanelHeading.h"
+#include "SliderParameterComponent.h"
+#include "lnf/LookAndFeels.h"
 #include "processor/PluginProcessor.h"
 
 namespace brantel
 {
-// Placeholder until the bottom panels with their knobs and selectors are built.
+/** The bottom-left panel: the focus band's type buttons and its frequency, Q and gain knobs. */
 class ParamFocusComponent : public juce::Component
 {
 public:
-    explicit ParamFocusComponent (PluginState&) {}
+    static constexpr int filterTypeRadioGroup = 2004;
+
+    explicit ParamFocusComponent (PluginState& state);
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    /** Writes the lit type button into the band type; with none lit nothing changes. */
+    void updateFilterTypeParam();
+
+    juce::ToggleButton& getFilterButton (size_t index) { return filterButtons[index]; }
+    juce::Label& getCaption (size_t index) { return captions[index]; }
+    /** Frequency, Q and gain, in that order. */
+    SliderParameterComponent& getKnob (size_t index) { return *knobs[index]; }
+
+private:
+    void filterTypeChanged();
+
+    PluginState& state;
+    lnf::KnobLabelLNF knobLabelLNF;
+    lnf::KnobLNF knobLNF;
+    lnf::FilterTypeBtnsLNF filterTypeBtnsLNF;
+    std::array<juce::ToggleButton, 3> filterButtons;
+    std::array<juce::Label, 3> captions;
+    std::array<std::unique_ptr<SliderParameterComponent>, 3> knobs;
+
+    PanelHeading heading;
+    foundation::ScopedConnectionList connections;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParamFocusComponent)
 };
 
 } // namespace brantel

@@ -35,6 +35,12 @@ PluginEditor::PluginEditor (PluginProcessor& p)
     addAndMakeVisible (mixPanel);
     addAndMakeVisible (pluginLoader);
 
+    // A plug-in opened from the browser starts from its own defaults.
+    pluginLoader.onPluginChosen = [this] (const juce::PluginDescription& description)
+    {
+        updateNewActivePlugin (description.fileOrIdentifier, {});
+    };
+
     // Any size the host or the user asks for; the layout copes with all of them.
     setResizable (true, true);
 
@@ -50,10 +56,15 @@ PluginEditor::PluginEditor (PluginProcessor& p)
         });
 
     controller = std::make_unique<EditorController> (*this);
+
+    p.getPluginManager().addListener (this);
 }
 
 PluginEditor::~PluginEditor()
 {
+    pluginProcessor.getPluginManager().removeListener (this);
+
+    // The hosted plug-in's editor lives in the window and must go before this editor does.
     pluginWindow.clearContentComponent();
 
     // Another editor may have installed its own look since; that one stays.
@@ -64,8 +75,60 @@ PluginEditor::~PluginEditor()
     connections.clear();
 }
 
-void PluginEditor::hostedPluginChanged (juce::AudioPluginInstance*)
+void PluginEditor::hostedPluginChanged (juce::AudioPluginInstance* instance)
 {
+    // An editor of any other instance belongs to a plug-in that has just been replaced or
+    // removed; it goes now, while that instance still exists.
+    if (auto* shown = dynamic_cast<juce::AudioProcessorEditor*> (pluginWindow.getContentComponent());
+        shown != nullptr && shown->getAudioProcessor() != instance)
+        pluginWindow.clearContentComponent();
+
+    const auto node = pluginProcessor.getHostedNode();
+    if (instance == nullptr || node == nullptr)
+        return;
+
+    auto* hosted = node->getProcessor();
+    if (! hosted->hasEditor())
+    {
+        pluginWindow.setVisible (false);
+        return;
+    }
+
+    if (auto* editor = hosted->createEditorIfNeeded())
+    {
+        pluginWindow.setContentOwned (editor, true);
+        pluginWindow.setAlwaysOnTop (true);
+        pluginWindow.setVisible (true);
+    }
+}
+
+void PluginEditor::updateNewActivePlugin (const juce::String& fileOrIdentifier, const juce::String& state)
+{
+    if (pluginProcessor.getNonParams().fileOrIdentifier.get() != fileOrIdentifier)
+        closeHostedPlugin();
+
+    if (fileOrIdentifier.isEmpty())
+        return;
+
+    // The editor never outlives the processor, so while it exists the values can be set.
+    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<PluginEditor> (this), fileOrIdentifier, state]
+                                     {
+                                         if (safeThis == nullptr)
+                                             return;
+
+                                         auto& nonParams = safeThis->pluginProcessor.getNonParams();
+                                         nonParams.filterState.set (state);
+                                         nonParams.fileOrIdentifier.set (fileOrIdentifier);
+                                     });
+}
+
+void PluginEditor::closeHostedPlugin()
+{
+    pluginWindow.clearContentComponent();
+
+    auto& nonParams = pluginProcessor.getNonParams();
+    nonParams.filterState.set ({});
+    nonParams.fileOrIdentifier.set ({});
 }
 
 bool PluginEditor::isBrowserColumnShown() const

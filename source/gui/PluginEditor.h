@@ -29,7 +29,20 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
+    /** Shows the hosted plug-in's own editor in the plug-in window; called by the plug-in
+        manager whenever the hosted plug-in changed, and by OPEN. */
     void hostedPluginChanged (juce::AudioPluginInstance* instance) override;
+
+    /** Hosts the named plug-in with the given state (as kept in "filterState"); another plug-in
+        that is hosted is unloaded first. The values are set on a later message, so the unload
+        is queued before the load. */
+    void updateNewActivePlugin (const juce::String& fileOrIdentifier, const juce::String& state);
+
+    /** Empties the plug-in window and unloads the hosted plug-in. */
+    void closeHostedPlugin();
+
+    /** The separate desktop window that shows the hosted plug-in's own editor. */
+    PluginDocumentWindow& getPluginWindow() noexcept { return pluginWindow; }
 
     /** Width of the browser column at the right while it is shown. */
     static constexpr int browserWidth = 400;

@@ -1,16 +1,70 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "foundation/presets/PresetsComponent.h"
+#include "lnf/LookAndFeels.h"
+#include "presets/PresetFileInterface.h"
 
 namespace brantel
 {
 class PluginProcessor;
 
-// Placeholder until the toolbar with its power button, title, preset bar and "PLUGINS" is built.
+/**
+    The strip across the top of the editor: the power switch, the product title, the preset
+    bar and "PLUGINS". It owns the preset file interface, so presets saved from here carry the
+    hosted plug-in, and a preset loaded while it exists hosts the plug-in it names.
+*/
 class ToolbarComponent : public juce::Component
 {
 public:
-    explicit ToolbarComponent (PluginProcessor&) {}
+    /** The product name, drawn from two outlines: the outer words and the highlighted middle. */
+    class TitleComponent : public juce::Component
+    {
+    public:
+        TitleComponent();
+        void paint (juce::Graphics& g) override;
+
+    private:
+        juce::Path outer, inner;
+    };
+
+    /** The preset bar with the editor's faces held for its look. */
+    class PresetsComp : public foundation::presets::frontend::PresetsComponent
+    {
+    public:
+        using PresetsComponent::PresetsComponent;
+
+    private:
+        SharedFonts fonts;
+    };
+
+    explicit ToolbarComponent (PluginProcessor& processor);
+    ~ToolbarComponent() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    juce::ImageButton& getPowerButton() noexcept { return powerButton; }
+    juce::TextButton& getPluginsButton() noexcept { return pluginsButton; }
+    TitleComponent& getTitle() noexcept { return title; }
+    PresetsComp& getPresetsComp() noexcept { return presetsComp; }
+    PresetFileInterface& getPresetFileInterface() noexcept { return presetFileInterface; }
+
+private:
+    void powerChanged();
+
+    foundation::BoolParameter& power;
+    lnf::PresetsCompLNF presetsLNF;
+    lnf::ShowPluginListBtnLNF pluginsButtonLNF;
+    TitleComponent title;
+    juce::ImageButton powerButton;
+    juce::TextButton pluginsButton { "PLUGINS" };
+    std::unique_ptr<juce::ButtonParameterAttachment> powerAttachment;
+    PresetFileInterface presetFileInterface;
+    PresetsComp presetsComp;
+
+    foundation::ScopedConnectionList connections;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ToolbarComponent)
 };
 
 } // namespace brantel

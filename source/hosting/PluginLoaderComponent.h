@@ -1,22 +1,59 @@
 #pragma once
 
+#include "gui/lnf/LookAndFeels.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
 
 namespace brantel
 {
 class PluginManager;
 
-// Placeholder until the plug-in browser is built; it already owns the button whose
-// visibility decides whether the editor shows the browser column.
+/**
+    The plug-in browser: the known plug-ins in the framework's table, its OPTIONS menu for
+    scanning (which runs through the scanner program), and the buttons that open, unload and
+    hide. Double-clicking a plug-in's row, or pressing OPEN with nothing hosted, hands the
+    chosen description to onPluginChosen. Message thread only.
+*/
 class PluginLoaderComponent : public juce::Component
 {
 public:
-    explicit PluginLoaderComponent (PluginManager&)
-    {
-        addAndMakeVisible (closeButton);
-    }
+    explicit PluginLoaderComponent (PluginManager& manager);
+    ~PluginLoaderComponent() override;
 
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    /** Any double-click on the panel or inside the table opens the selected row. */
+    void mouseDoubleClick (const juce::MouseEvent& event) override;
+
+    /** Hands the plug-in selected in the table to onPluginChosen; an excluded file's row, or no
+        selection, does nothing. */
+    void onOpenPlugin();
+
+    /** Called with the plug-in the user opens; may be empty. */
+    std::function<void (const juce::PluginDescription&)> onPluginChosen;
+
+    static constexpr int listViewTop = 50;
+    static constexpr int listViewFooterHeight = 30;
+
+private:
+    // Declared before the button it styles, so it outlives it.
+    lnf::HidePluginListBtnLNF hidePluginListLNF;
+    juce::KnownPluginList& knownPluginList;
+    juce::PluginListComponent pluginList;
+
+public:
+    juce::TextButton openButton { "OPEN" };
+    juce::TextButton deactivateButton { "DEACTIVATE" };
     juce::TextButton closeButton { "CLOSE" };
+
+    /** The framework's table and options button, for the editor and tests. */
+    juce::PluginListComponent& getPluginListComponent() noexcept { return pluginList; }
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginLoaderComponent)
 };
 
 } // namespace brantel

@@ -250,6 +250,8 @@ void PluginManager::pluginCreated (std::unique_ptr<juce::AudioPluginInstance> in
 
 void PluginManager::notifyListeners()
 {
+    // Runs before a replaced or removed instance can be released (that waits for the timer),
+    // so a listener showing that instance's editor can still delete it safely.
     auto node = processor.getHostedNode();
     auto* instance = node != nullptr ? dynamic_cast<juce::AudioPluginInstance*> (node->getProcessor()) : nullptr;
     listeners.call ([instance] (Listener& l) { l.hostedPluginChanged (instance); });

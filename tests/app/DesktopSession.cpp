@@ -35,25 +35,40 @@ DesktopSession::DesktopSession (juce::File homeFolder, int screenWidth, int scre
     scratch.createDirectory();
     home.createDirectory();
 
-    // Xvfb picks a free display itself and writes its number to the given descriptor.
-    const auto numberFile = scratch.getChildFile ("display");
+    // Display :0 and the few above it are where a developer's own X session, and JUCE itself when
+    // DISPLAY is unset, look first; a test's server stays well clear of them. A number another
+    // server holds makes Xvfb exit at once, and the next one is tried.
     const auto pidFile = scratch.getChildFile ("xvfb.pid");
-    const auto command = "Xvfb -displayfd 3 -screen 0 " + juce::String (screenWidth) + "x" + juce::String (screenHeight)
-                         + "x24 -nolisten tcp 3>" + quoted (numberFile.getFullPathName()) + " >/dev/null 2>&1 & echo $! >"
-                         + quoted (pidFile.getFullPathName());
-    if (std::system (command.toRawUTF8()) != 0)
-        return;
+    for (int number = 120; number < 400 && displayName.isEmpty(); ++number)
+    {
+        if (juce::File ("/tmp/.X" + juce::String (number) + "-lock").exists())
+            continue;
 
-    serverPid = pidFile.loadFileAsString().trim().getIntValue();
-    const auto started = waitUntil ([&] { return numberFile.loadFileAsString().trim().isNotEmpty(); }, 15000);
-    if (started)
-        displayName = ":" + numberFile.loadFileAsString().trim();
+        const auto command = "Xvfb :" + juce::String (number) + " -screen 0 " + juce::String (screenWidth) + "x"
+                             + juce::String (screenHeight) + "x24 -nolisten tcp >/dev/null 2>&1 & echo $! >"
+                             + quoted (pidFile.getFullPathName());
+        if (std::system (command.toRawUTF8()) != 0)
+            return;
+
+        serverPid = pidFile.loadFileAsString().trim().getIntValue();
+
+        // Two tests may start a server on the same free number at once; the lock file names
+        // the one that won, and the other exits. A socket alone could be the winner's.
+        const auto socket = juce::File ("/tmp/.X11-unix/X" + juce::String (number));
+        const auto lock = juce::File ("/tmp/.X" + juce::String (number) + "-lock");
+        const auto ours = [&] { return socket.exists() && lock.loadFileAsString().trim().getIntValue() == serverPid; };
+        waitUntil ([&] { return ours() || ! processAlive (serverPid); }, 15000);
+        if (processAlive (serverPid) && ours())
+            displayName = ":" + juce::String (number);
+        else
+            serverPid = 0;
+    }
 }
 
 DesktopSession::~DesktopSession()
 {
     if (isAppRunning())
-        quitApp (5000);
+        interruptApp (5000);
     if (processAlive (appPid))
         ::kill (appPid, SIGKILL);
     if (serverPid > 0)
@@ -175,7 +190,20 @@ void DesktopSession::key (const juce::String& keyName) const
     run ("xdotool key " + quoted (keyName));
 }
 
-bool DesktopSession::quitApp (int timeoutMs)
+bool DesktopSession::closeApp (const juce::String& windowId, int timeoutMs)
+{
+    if (appPid <= 0)
+        return false;
+    // The close button sits at the right end of the window's 26-pixel title bar.
+    const auto window = windowGeometry (windowId);
+    click (windowId, window.getWidth() - 14, 17);
+    const auto ended = waitUntil ([this] { return ! isAppRunning(); }, timeoutMs);
+    if (ended)
+        appPid = 0;
+    return ended;
+}
+
+bool DesktopSession::interruptApp (int timeoutMs)
 {
     if (appPid <= 0)
         return false;

@@ -50,8 +50,17 @@ public:
     void type (const juce::String& text) const;
     void key (const juce::String& keyName) const;
 
-    /** Asks the app to quit as a desktop would (SIGINT) and waits for it; returns whether it ended by itself. */
-    bool quitApp (int timeoutMs = 15000);
+    /**
+        Quits the app as a user does, with the close button of its main window (the app saves
+        its state on the way out), and waits for it; returns whether it ended by itself.
+    */
+    bool closeApp (const juce::String& windowId, int timeoutMs = 15000);
+
+    /**
+        Interrupts the app (SIGINT, as Ctrl+C in a terminal would) and waits for it. JUCE's
+        standalone app then quits at once, without saving its state.
+    */
+    bool interruptApp (int timeoutMs = 15000);
 
     bool isAppRunning() const;
 

@@ -1,5 +1,5 @@
 #include "DesktopSession.h"
-#include "gui/lnf/Colours.h"
+#include "EditorInWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +9,17 @@ namespace brantel
 {
 namespace
 {
-    // The editor fills the harness window: toolbar 50 high, then the EQ editor, 505 high at 780.
-    constexpr int eqTop = 50, eqWidth = 1500, eqHeight = 505;
+    // At 1500 x 780 the EQ editor lies under the 50-pixel toolbar, 1500 x 505.
+    constexpr int eqWidth = 1500, eqHeight = 505;
 
-    float xFor (float hz) { return eqWidth * std::log (hz / 18.0f) / std::log (32000.0f / 18.0f); }
-    float yFor (float dB) { return eqTop + (20.0f - dB) * eqHeight / 43.0f; }
+    /** Where the EQ editor is in the screenshot. */
+    struct EqRegion
+    {
+        int left = 0, top = 0;
+
+        float xFor (float hz) const { return (float) left + eqWidth * std::log (hz / 18.0f) / std::log (32000.0f / 18.0f); }
+        float yFor (float dB) const { return (float) top + (20.0f - dB) * eqHeight / 43.0f; }
+    };
 
     bool isCurvePurple (juce::Colour c) { return c.getBlue() > 200 && c.getGreen() < 130 && c.getRed() < 190; }
     bool isWarmthColour (juce::Colour c) { return c.getRed() > 200 && c.getGreen() > 40 && c.getBlue() < 170; }
@@ -28,11 +34,11 @@ namespace
         int curve = 0, output = 0, input = 0;
     };
 
-    Counts countInEqRegion (const juce::Image& shot)
+    Counts countInEqRegion (const juce::Image& shot, EqRegion eq)
     {
         Counts counts;
-        for (int y = eqTop + 40; y < eqTop + eqHeight - 1; ++y)
-            for (int x = 60; x < eqWidth - 60; ++x)
+        for (int y = eq.top + 40; y < eq.top + eqHeight - 1; ++y)
+            for (int x = eq.left + 60; x < eq.left + eqWidth - 60; ++x)
             {
                 const auto c = shot.getPixelAt (x, y);
                 counts.curve += isCurvePurple (c) ? 1 : 0;
@@ -64,13 +70,16 @@ TEST (EQEditorOnScreen, ShowsTheCurveTheDotAndBothSpectraWithSoundPlaying)
 
     // The spectra rise as frames come in; wait until both are there.
     juce::Image shot;
+    const auto editor = test::waitForEditor (desktop, window, shot);
+    ASSERT_GT (editor.bottom, 0);
+    ASSERT_EQ (editor.width(), 1500);
+    const EqRegion eq { editor.left, editor.bottom - 780 + 50 };
+
     Counts counts;
     const auto shown = test::DesktopSession::waitUntil ([&]
                                                         {
                                                             shot = desktop.screenshot (window);
-                                                            if (! shot.isValid() || shot.getWidth() != eqWidth)
-                                                                return false;
-                                                            counts = countInEqRegion (shot);
+                                                            counts = shot.isValid() ? countInEqRegion (shot, eq) : Counts {};
                                                             return counts.output > 2000 && counts.input > 2000;
                                                         },
                                                         20000);
@@ -89,9 +98,9 @@ TEST (EQEditorOnScreen, ShowsTheCurveTheDotAndBothSpectraWithSoundPlaying)
                 return true;
         return false;
     };
-    EXPECT_TRUE (curveNear (100, yFor (0.0f)));
-    EXPECT_TRUE (curveNear (eqWidth - 100, yFor (0.0f)));
-    const juce::Point<int> bandPoint { juce::roundToInt (xFor (2500.0f)), juce::roundToInt (yFor (9.0f)) };
+    EXPECT_TRUE (curveNear (eq.left + 100, eq.yFor (0.0f)));
+    EXPECT_TRUE (curveNear (eq.left + eqWidth - 100, eq.yFor (0.0f)));
+    const juce::Point<int> bandPoint { juce::roundToInt (eq.xFor (2500.0f)), juce::roundToInt (eq.yFor (9.0f)) };
     const auto dot = shot.getPixelAt (bandPoint.x, bandPoint.y);
     EXPECT_LE (std::abs (dot.getRed() - 0x5e) + std::abs (dot.getGreen() - 0x17) + std::abs (dot.getBlue() - 0xeb), 12) << dot.toString();
     // Solid across its 20-pixel width: 8 pixels to either side are still the dot.
@@ -100,8 +109,8 @@ TEST (EQEditorOnScreen, ShowsTheCurveTheDotAndBothSpectraWithSoundPlaying)
 
     // Both spectra: the input's grey and the output's Warmth colours over a broad stretch of frequencies.
     int columnsWithOutput = 0;
-    for (int x = 60; x < eqWidth - 60; ++x)
-        for (int y = eqTop + 40; y < eqTop + eqHeight - 1; ++y)
+    for (int x = eq.left + 60; x < eq.left + eqWidth - 60; ++x)
+        for (int y = eq.top + 40; y < eq.top + eqHeight - 1; ++y)
             if (isWarmthColour (shot.getPixelAt (x, y)))
             {
                 ++columnsWithOutput;
@@ -109,7 +118,8 @@ TEST (EQEditorOnScreen, ShowsTheCurveTheDotAndBothSpectraWithSoundPlaying)
             }
     EXPECT_GT (columnsWithOutput, 200);
 
-    EXPECT_TRUE (desktop.quitApp());
+    // The harness keeps no state, so an interrupt is as good a way out as any.
+    EXPECT_TRUE (desktop.interruptApp());
 }
 
 } // namespace brantel

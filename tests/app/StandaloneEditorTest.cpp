@@ -1,32 +1,25 @@
-#include "DesktopSession.h"
+#include "EditorInWindow.h"
 #include "gui/lnf/Colours.h"
+#include "processor/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 
 namespace brantel
 {
+using test::closeTo;
+using test::locateEditor;
+using test::waitForEditor;
+
 namespace
 {
-    /** Where the editor sits in a screenshot of the app's window: its bottom rows are the footbar. */
-    struct EditorInWindow
+    std::pair<int, int> savedEditorBounds (const juce::File& home)
     {
-        int bottom = 0; // one past the editor's last row
-        int width = 0;
-    };
-
-    bool closeTo (juce::Colour a, juce::Colour b)
-    {
-        return std::abs (a.getRed() - b.getRed()) <= 2 && std::abs (a.getGreen() - b.getGreen()) <= 2
-               && std::abs (a.getBlue() - b.getBlue()) <= 2;
-    }
-
-    EditorInWindow locateEditor (const juce::Image& shot)
-    {
-        // The footbar is the lowest band of the window; scan up from the bottom for its shadow line.
-        for (int y = shot.getHeight() - 1; y >= 0; --y)
-            if (closeTo (shot.getPixelAt (200, y), colours::bgShadow) && closeTo (shot.getPixelAt (200, y + 1), colours::bgDark))
-                return { y + 25, shot.getWidth() };
-        return {};
+        juce::PropertiesFile settings (home.getChildFile (".config/Cinderhold.settings"), {});
+        juce::MemoryBlock block;
+        block.fromBase64Encoding (settings.getValue ("filterState"));
+        PluginProcessor processor;
+        processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+        return processor.getNonParams().editorBounds.get();
     }
 } // namespace
 
@@ -36,7 +29,7 @@ TEST (StandaloneEditor, ShowsTheEditorAndReopensAtTheSizeItWasResizedTo)
         GTEST_SKIP() << "Xvfb, xdotool or ImageMagick is not installed";
 
     juce::TemporaryFile tempHome;
-    juce::Rectangle<int> resizedWindow;
+    juce::Rectangle<int> firstWindow;
     {
         test::DesktopSession desktop (tempHome.getFile());
         ASSERT_TRUE (desktop.isRunning());
@@ -44,33 +37,24 @@ TEST (StandaloneEditor, ShowsTheEditorAndReopensAtTheSizeItWasResizedTo)
         const auto window = desktop.waitForWindow();
         ASSERT_TRUE (window.isNotEmpty());
 
-        // Wait for the first full paint: the seam of the default 780-high editor shows.
         juce::Image shot;
-        EditorInWindow editor;
-        ASSERT_TRUE (test::DesktopSession::waitUntil ([&]
-                                                      {
-                                                          shot = desktop.screenshot (window);
-                                                          editor = locateEditor (shot);
-                                                          return shot.isValid() && editor.bottom > 0;
-                                                      },
-                                                      20000));
-        EXPECT_EQ (editor.width, 1500);
-        const auto top = editor.bottom - 780;
-        ASSERT_GE (top, 0);
-        EXPECT_TRUE (closeTo (shot.getPixelAt (20, top + 555), colours::bgHighlight));
-        EXPECT_TRUE (closeTo (shot.getPixelAt (20, top + 556), colours::bgLight));
-        EXPECT_TRUE (closeTo (shot.getPixelAt (700, top + 700), colours::bgLight));
+        const auto editor = waitForEditor (desktop, window, shot);
+        ASSERT_GT (editor.bottom, 0) << "no editor footbar in the window";
+        EXPECT_EQ (editor.width(), 1500);
+        EXPECT_GE (editor.bottom - 780, 0);
+        // The seam, 225 pixels above the bottom, and the plain background around it.
+        EXPECT_TRUE (closeTo (shot.getPixelAt (editor.left + 20, editor.bottom - 225), colours::bgHighlight));
+        EXPECT_TRUE (closeTo (shot.getPixelAt (editor.left + 20, editor.bottom - 224), colours::bgLight));
 
-        // The user drags the editor's bottom-right corner 200 pixels left and 80 up.
-        const auto before = desktop.windowGeometry (window);
-        desktop.drag (window, { before.getWidth() - 4, before.getHeight() - 4 }, { before.getWidth() - 204, before.getHeight() - 84 });
-        ASSERT_TRUE (test::DesktopSession::waitUntil ([&] { return desktop.windowGeometry (window).getWidth() == 1300; }, 10000))
-            << desktop.windowGeometry (window).toString();
-        resizedWindow = desktop.windowGeometry (window);
-        EXPECT_EQ (resizedWindow.getHeight(), before.getHeight() - 80);
+        // The user drags the editor's own corner 200 pixels left and 80 up.
+        firstWindow = desktop.windowGeometry (window);
+        const juce::Point<int> corner { editor.right - 5, editor.bottom - 5 };
+        desktop.drag (window, corner, corner - juce::Point<int> { 200, 80 });
+        EXPECT_TRUE (test::DesktopSession::waitUntil ([&] { return locateEditor (desktop.screenshot (window)).width() == 1300; }, 10000));
 
-        ASSERT_TRUE (desktop.quitApp());
+        ASSERT_TRUE (desktop.closeApp (window));
     }
+    EXPECT_EQ (savedEditorBounds (tempHome.getFile()), std::make_pair (1300, 700));
     {
         test::DesktopSession desktop (tempHome.getFile());
         ASSERT_TRUE (desktop.isRunning());
@@ -79,20 +63,11 @@ TEST (StandaloneEditor, ShowsTheEditorAndReopensAtTheSizeItWasResizedTo)
         ASSERT_TRUE (window.isNotEmpty());
 
         juce::Image shot;
-        EditorInWindow editor;
-        ASSERT_TRUE (test::DesktopSession::waitUntil ([&]
-                                                      {
-                                                          shot = desktop.screenshot (window);
-                                                          editor = locateEditor (shot);
-                                                          return shot.isValid() && editor.bottom > 0;
-                                                      },
-                                                      20000));
-        EXPECT_EQ (desktop.windowGeometry (window).getWidth(), resizedWindow.getWidth());
-        EXPECT_EQ (desktop.windowGeometry (window).getHeight(), resizedWindow.getHeight());
-        EXPECT_EQ (editor.width, 1300);
-        // The seam keeps its distance from the bottom in the smaller editor.
-        EXPECT_TRUE (closeTo (shot.getPixelAt (20, editor.bottom - 225), colours::bgHighlight));
-        desktop.quitApp();
+        const auto editor = waitForEditor (desktop, window, shot);
+        EXPECT_EQ (editor.width(), 1300);
+        EXPECT_EQ (desktop.windowGeometry (window).getHeight(), firstWindow.getHeight() - 80);
+        EXPECT_TRUE (closeTo (shot.getPixelAt (editor.left + 20, editor.bottom - 225), colours::bgHighlight));
+        EXPECT_TRUE (desktop.closeApp (window));
     }
 }
 

@@ -1,6 +1,5 @@
 // cinderhold-editor-harness: the effect's editor in a window with a test signal playing through
 // the processor, for looking at the editor where there is no sound card (a virtual display).
-#include "hosting/PluginLoaderComponent.h"
 #include "processor/PluginProcessor.h"
 #include "render/OfflineRenderer.h"
 
@@ -110,19 +109,6 @@ namespace
 
         void closeButtonPressed() override { juce::JUCEApplication::getInstance()->systemRequestedQuit(); }
     };
-
-    template <typename T>
-    T* findDescendant (juce::Component& parent)
-    {
-        for (auto* child : parent.getChildren())
-        {
-            if (auto* typed = dynamic_cast<T*> (child))
-                return typed;
-            if (auto* found = findDescendant<T> (*child))
-                return found;
-        }
-        return nullptr;
-    }
 } // namespace
 
 class EditorHarnessApplication : public juce::JUCEApplication
@@ -162,17 +148,6 @@ public:
         auto* editor = processor->createEditor();
         if (options.size.x > 0 && options.size.y > 0)
             editor->setSize (options.size.x, options.size.y);
-        // The editor closes its browser column shortly after opening; where the controller that
-        // does so is not there yet, the harness does it.
-        if (auto* browser = findDescendant<PluginLoaderComponent> (*editor); browser != nullptr && browser->closeButton.isVisible())
-            juce::Timer::callAfterDelay (150, [safe = juce::Component::SafePointer<juce::Component> (editor), browser]
-                                         {
-                                             if (safe != nullptr && browser->closeButton.isVisible())
-                                             {
-                                                 browser->closeButton.setVisible (false);
-                                                 safe->resized();
-                                             }
-                                         });
         window = std::make_unique<HarnessWindow> (editor);
 
         signal = std::make_unique<SignalThread> (*processor, options);

@@ -19,7 +19,7 @@ DotSlider::DotSlider (foundation::FloatParameter& param, const foundation::HostC
       hostContextProvider (provider),
       attachment (param, *this, nullptr)
 {
-    setLookAndFeel (&wholeLengthLNF);
+    setLookAndFeel (looks->getLookAndFeel<WholeLengthLNF>());
     setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     setInterceptsMouseClicks (false, false);
 }
@@ -68,7 +68,7 @@ void DotSlider::mouseDown (const juce::MouseEvent& e)
     if (auto hostMenu = hostContextProvider->getContextMenuForParameter (parameter))
     {
         auto menu = hostMenu->getEquivalentPopupMenu();
-        menu.setLookAndFeel (&menuLNF);
+        menu.setLookAndFeel (looks->getLookAndFeel<lnf::MenuLNF>());
         menu.showMenuAsync (juce::PopupMenu::Options().withMousePosition());
     }
 }

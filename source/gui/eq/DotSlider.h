@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/HostContextProvider.h"
+#include "foundation/LNFAllocator.h"
 #include "foundation/Parameters.h"
 #include "gui/lnf/LookAndFeels.h"
 
@@ -49,8 +50,8 @@ private:
     foundation::FloatParameter& parameter;
     const foundation::HostContextProvider* hostContextProvider;
 
-    WholeLengthLNF wholeLengthLNF;
-    lnf::MenuLNF menuLNF;
+    // The dots' looks are shared: one for the slider's layout, one for the host's menus.
+    foundation::SharedLNFAllocator looks;
     juce::SliderParameterAttachment attachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DotSlider)

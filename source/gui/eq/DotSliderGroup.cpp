@@ -91,7 +91,7 @@ void DotSliderGroup::showHostMenus()
     if (menu.getNumItems() == 0)
         return;
 
-    menu.setLookAndFeel (&menuLNF);
+    menu.setLookAndFeel (looks->getLookAndFeel<lnf::MenuLNF>());
     menu.showMenuAsync (juce::PopupMenu::Options().withMousePosition());
 }
 

@@ -32,7 +32,7 @@ private:
     // The dots whose drag the current gesture started; only they see its drags and its release.
     std::vector<DotSlider*> dragging;
     const foundation::HostContextProvider* hostContextProvider;
-    lnf::MenuLNF menuLNF;
+    foundation::SharedLNFAllocator looks;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DotSliderGroup)
 };

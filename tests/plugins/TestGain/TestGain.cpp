@@ -1,9 +1,42 @@
 // A plug-in "of another maker" for the hosting tests: a stereo gain, a latency the host can
-// set as a parameter, and a state that round-trips.
+// set as a parameter, a state that round-trips, and a small editor of its own.
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace
 {
+/** A fixed-size editor in one flat colour that a screenshot can find, with the gain slider. */
+class TestGainEditor : public juce::AudioProcessorEditor
+{
+public:
+    static constexpr int width = 320;
+    static constexpr int height = 120;
+    static inline const juce::Colour background { 0xff2a9d8f };
+
+    TestGainEditor (juce::AudioProcessor& processor, juce::RangedAudioParameter& gain)
+        : AudioProcessorEditor (processor),
+          attachment (gain, slider)
+    {
+        slider.setSliderStyle (juce::Slider::LinearHorizontal);
+        slider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 60, 20);
+        addAndMakeVisible (slider);
+        setSize (width, height);
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        g.fillAll (background);
+        g.setColour (juce::Colours::white);
+        g.setFont (16.0f);
+        g.drawText ("Cinderhold Test Gain", 12, 12, getWidth() - 24, 24, juce::Justification::centredLeft);
+    }
+
+    void resized() override { slider.setBounds (12, 60, getWidth() - 24, 30); }
+
+private:
+    juce::Slider slider;
+    juce::SliderParameterAttachment attachment;
+};
+
 class TestGain : public juce::AudioProcessor
 {
 public:
@@ -61,7 +94,7 @@ public:
     bool acceptsMidi() const override { return false; }
     bool producesMidi() const override { return false; }
     bool hasEditor() const override { return true; }
-    juce::AudioProcessorEditor* createEditor() override { return new juce::GenericAudioProcessorEditor (*this); }
+    juce::AudioProcessorEditor* createEditor() override { return new TestGainEditor (*this, *gain); }
 
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }

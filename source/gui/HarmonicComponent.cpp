@@ -1,0 +1,85 @@
+#include "HarmonicComponent.h"
+
+namespace brantel
+{
+namespace
+{
+    // Indices of saturation_type ("None", "Warmth", "Crunch", "Grit") picked by each selector.
+    constexpr std::array<int, 3> selectorTypeIndex { 2, 1, 3 };
+} // namespace
+
+HarmonicComponent::HarmonicComponent (PluginState& pluginState)
+    : state (pluginState)
+{
+    auto& params = state.params;
+    const std::array<juce::RangedAudioParameter*, 3> knobParams { params.crunchSaturator, params.warmthSaturator, params.gritSaturator };
+    const std::array<juce::LookAndFeel*, 3> knobLooks { &crunchLNF, &warmthLNF, &gritLNF };
+
+    for (size_t i = 0; i < knobParams.size(); ++i)
+    {
+        captions[i].setText (knobParams[i]->getName (100), juce::dontSendNotification);
+        captions[i].setLookAndFeel (&knobLabelLNF);
+        addAndMakeVisible (captions[i]);
+
+        knobs[i] = std::make_unique<SliderParameterComponent> (*knobParams[i]);
+        knobs[i]->setLookAndFeel (knobLooks[i]);
+        addAndMakeVisible (*knobs[i]);
+
+        // Sits in the first 21 pixels of the knob's value strip, which the knob look leaves free.
+        auto& selector = selectors[i];
+        selector.setClickingTogglesState (true);
+        selector.setLookAndFeel (&powerBtnsLNF);
+        selector.onClick = [this, &selector] { updateTypeParam (selector); };
+        knobs[i]->addAndMakeVisible (selector);
+        selector.setBounds (0, 79, 21, 21);
+    }
+
+    connections += state.getParameterListeners().addParameterListener (*params.saturationType,
+                                                                       foundation::ParameterListenerThread::MessageThread,
+                                                                       [this] { saturationTypeChanged(); });
+    saturationTypeChanged();
+}
+
+void HarmonicComponent::saturationTypeChanged()
+{
+    for (auto& selector : selectors)
+        selector.setToggleState (false, juce::dontSendNotification);
+
+    const auto index = state.params.saturationType->getIndex();
+    for (size_t i = 0; i < selectors.size(); ++i)
+        if (selectorTypeIndex[i] == index)
+            selectors[i].setToggleState (true, juce::dontSendNotification);
+}
+
+void HarmonicComponent::updateTypeParam (juce::Button& clicked)
+{
+    auto& params = state.params;
+    const auto on = clicked.getToggleState();
+
+    if (on != (static_cast<juce::RangedAudioParameter&> (*params.harmonicOnOff).getValue() >= 0.5f))
+        params.harmonicOnOff->setStateNotifyingHost (on);
+
+    auto index = 0;
+    if (on)
+    {
+        const auto it = std::find_if (selectors.begin(), selectors.end(), [&clicked] (const RadioButton& s) { return &s == &clicked; });
+        if (it == selectors.end())
+            return;
+        index = selectorTypeIndex[static_cast<size_t> (std::distance (selectors.begin(), it))];
+    }
+
+    if (index != params.saturationType->getIndex())
+        params.saturationType->setIndexNotifyingHost (index);
+}
+
+void HarmonicComponent::resized()
+{
+    for (size_t i = 0; i < knobs.size(); ++i)
+    {
+        const auto x = 114 * static_cast<int> (i);
+        captions[i].setBounds (x, 61, 84, 13);
+        knobs[i]->setBounds (x, 68, 84, 100);
+    }
+}
+
+} // namespace brantel

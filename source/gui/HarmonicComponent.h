@@ -1,0 +1,55 @@
+#pragma once
+
+#include "RadioButton.h"
+#include "SliderParameterComponent.h"
+#include "lnf/LookAndFeels.h"
+#include "processor/PluginProcessor.h"
+
+namespace brantel
+{
+/**
+    The three saturator knobs, each with a selector in the left end of its value strip. A lit
+    selector picks its saturator and switches saturation on; the lit one clicked again
+    switches saturation off. Only the saturation type decides which selector is lit.
+*/
+class HarmonicComponent : public juce::Component
+{
+public:
+    enum Saturator : size_t
+    {
+        crunch,
+        warmth,
+        grit,
+    };
+
+    explicit HarmonicComponent (PluginState& state);
+
+    void resized() override;
+
+    /** Writes a clicked selector's state into harmonic_onOff and saturation_type. */
+    void updateTypeParam (juce::Button& clicked);
+
+    RadioButton& getSelector (Saturator s) { return selectors[s]; }
+    SliderParameterComponent& getKnob (Saturator s) { return *knobs[s]; }
+    juce::Label& getCaption (Saturator s) { return captions[s]; }
+
+private:
+    void saturationTypeChanged();
+
+    PluginState& state;
+    lnf::KnobLabelLNF knobLabelLNF;
+    lnf::KnobGradCrunchLNF crunchLNF;
+    lnf::KnobGradWarmthLNF warmthLNF;
+    lnf::KnobGradGritLNF gritLNF;
+    lnf::PowerBtnsLNF powerBtnsLNF;
+
+    std::array<juce::Label, 3> captions;
+    std::array<std::unique_ptr<SliderParameterComponent>, 3> knobs;
+    std::array<RadioButton, 3> selectors;
+
+    foundation::ScopedConnectionList connections;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HarmonicComponent)
+};
+
+} // namespace brantel

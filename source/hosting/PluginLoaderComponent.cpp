@@ -1,0 +1,108 @@
+#include "PluginLoaderComponent.h"
+
+#include "PluginManager.h"
+#include "gui/lnf/Colours.h"
+
+namespace brantel
+{
+namespace
+{
+    // The scanner program answers one file at a time, so more threads would only queue up in
+    // front of it; and the list view ends a scan as soon as any thread runs out of files,
+    // telling the others to stop, which cancels the files they were still waiting to send.
+    // One thread scans every file.
+    constexpr int scanningThreads = 1;
+    constexpr int descriptionColumnId = 5; // the framework table's "Description" column
+    constexpr int descriptionColumnWidth = 100;
+} // namespace
+
+PluginLoaderComponent::PluginLoaderComponent (PluginManager& manager)
+    : knownPluginList (manager.getKnownPluginList()),
+      // No crash-marker file and no properties file: crash protection is the scanner program's
+      // job, and the folders of a scan are not remembered.
+      pluginList (manager.getFormatManager(), manager.getKnownPluginList(), juce::File(), nullptr, true)
+{
+    pluginList.setNumberOfThreadsForScanning (scanningThreads);
+    pluginList.setOptionsButtonText ("OPTIONS");
+
+    auto& table = pluginList.getTableListBox();
+    table.setMultipleSelectionEnabled (false);
+    table.getHeader().setColumnWidth (descriptionColumnId, descriptionColumnWidth);
+
+    // Rows are components of the table, so their double-clicks only reach the panel this way.
+    table.addMouseListener (this, true);
+
+    closeButton.setLookAndFeel (&hidePluginListLNF);
+
+    addAndMakeVisible (pluginList);
+    addAndMakeVisible (openButton);
+    addAndMakeVisible (deactivateButton);
+    addAndMakeVisible (closeButton);
+}
+
+PluginLoaderComponent::~PluginLoaderComponent()
+{
+    pluginList.getTableListBox().removeMouseListener (this);
+}
+
+void PluginLoaderComponent::onOpenPlugin()
+{
+    juce::MouseCursor::showWaitCursor();
+
+    const auto row = pluginList.getTableListBox().getSelectedRow();
+
+    // The table lists the known plug-ins in the list's order, then the excluded files.
+    const auto types = knownPluginList.getTypes();
+    if (juce::isPositiveAndBelow (row, types.size()) && onPluginChosen)
+        onPluginChosen (types.getReference (row));
+
+    juce::MouseCursor::hideWaitCursor();
+}
+
+void PluginLoaderComponent::mouseDoubleClick (const juce::MouseEvent&)
+{
+    onOpenPlugin();
+}
+
+void PluginLoaderComponent::resized()
+{
+    const auto w = getWidth();
+    const auto h = getHeight();
+
+    openButton.setBounds (10, 10, 50, 30);
+    deactivateButton.setBounds (76, 10, 86, 30);
+    closeButton.setBounds (w - 40, 10, 30, 30);
+
+    // The list view lays out its own children here; the table and options button then take
+    // the places this panel gives them.
+    pluginList.setBounds (0, listViewTop, w, h - listViewTop);
+
+    const auto listHeight = pluginList.getHeight();
+    pluginList.getTableListBox().setBounds (pluginList.getLocalBounds().withTrimmedLeft (1).withTrimmedBottom (listViewFooterHeight));
+    pluginList.getOptionsButton().setBounds (10, listHeight - 25, 65, 19);
+}
+
+void PluginLoaderComponent::paint (juce::Graphics& g)
+{
+    const auto w = getWidth();
+    const auto h = getHeight();
+    const auto listTop = pluginList.getY();
+
+    g.fillAll (colours::bgLight);
+
+    g.setColour (colours::bgMed);
+    g.fillRect (pluginList.getBounds());
+
+    g.setColour (colours::bgShadow);
+    g.fillRect (0, 0, 1, h);
+
+    g.setColour (colours::bgHighlight);
+    g.fillRect (0, 0, w, 1);
+
+    g.setColour (colours::bgShadow);
+    g.fillRect (0, listTop - 1, w, 1);
+    g.fillRect (0, h - 1, w, 1);
+    g.fillRect (0, h - listViewFooterHeight, w, 1);
+}
+
+} // namespace brantel

@@ -1,0 +1,296 @@
+#include "gui/EditorTestFixture.h"
+#include "presets/PresetTestHelpers.h"
+
+namespace brantel
+{
+using namespace test;
+using foundation::presets::frontend::PresetsComponent;
+
+namespace
+{
+    /** Every preset file of the test lives here; the processor reads the setting when it is built. */
+    struct UserFolder
+    {
+        UserFolder()
+        {
+            useUserPresetFolder (temp.folder);
+            for (auto [name, dryWet] : { std::pair { "Alpha", 0.2 }, std::pair { "Beta", 0.8 } })
+                writeUtf16 (temp.folder.getChildFile (juce::String (name) + ".preset"), presetJson (name, { { "dry_wet", dryWet } }));
+        }
+
+        TempFolder temp;
+    };
+
+    /** A question the bar put to the user, waiting for an answer. */
+    struct Question
+    {
+        juce::String title, message;
+        std::function<void (bool)> answer;
+    };
+
+    struct MenuEntry
+    {
+        juce::String text;
+        bool enabled = false, ticked = false, header = false;
+        std::function<void()> action;
+    };
+
+    std::vector<MenuEntry> entriesOf (const juce::PopupMenu& menu)
+    {
+        std::vector<MenuEntry> entries;
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        {
+            const auto& item = it.getItem();
+            if (! item.isSeparator)
+                entries.push_back ({ item.text, item.isEnabled, item.isTicked, item.isSectionHeader, item.action });
+        }
+        return entries;
+    }
+
+    struct PresetBarTest : UserFolder, EditorTestFixture
+    {
+        PresetsComponent& bar = child<ToolbarComponent>().getPresetsComp();
+        PresetManager& manager = processor.getPresetManager();
+        std::optional<Question> question;
+
+        PresetBarTest()
+        {
+            // The user's side of the box; the bar's own guard stays in between.
+            bar.askUser = [this] (const juce::String& title, const juce::String& message, std::function<void (bool)> answer)
+            { question = Question { title, message, std::move (answer) }; };
+        }
+
+        void answer (bool ok)
+        {
+            ASSERT_TRUE (question.has_value());
+            auto asked = std::move (*question);
+            question.reset();
+            asked.answer (ok);
+        }
+
+        juce::File fileOf (const juce::String& name) const { return temp.folder.getChildFile (name + ".preset"); }
+        juce::String current() const { return manager.getCurrentPreset() != nullptr ? manager.getCurrentPreset()->name : juce::String(); }
+        juce::String shownName() { return bar.getNameDisplay().getText(); }
+
+        MenuEntry entry (const juce::String& text)
+        {
+            for (auto& e : entriesOf (bar.createPresetMenu()))
+                if (e.text == text)
+                    return e;
+            ADD_FAILURE() << "no menu entry " << text;
+            return {};
+        }
+
+        void choose (const juce::String& text)
+        {
+            const auto e = entry (text);
+            ASSERT_TRUE (e.enabled) << text;
+            e.action();
+            pumpMessages (5);
+        }
+
+        void press (int keyCode)
+        {
+            bar.getNameEditor().keyPressed (juce::KeyPress (keyCode));
+            pumpMessages (5);
+        }
+
+        /** Menu "Save Preset As...", the name typed into the field, then Enter. */
+        void saveAs (const juce::String& name)
+        {
+            choose ("Save Preset As...");
+            ASSERT_TRUE (bar.getNameEditor().isVisible());
+            bar.getNameEditor().setText (name);
+            press (juce::KeyPress::returnKey);
+        }
+    };
+} // namespace
+
+TEST_F (PresetBarTest, TheMenuListsThePresetsByVendorTicksTheCurrentOneAndGuardsTheFactoryPreset)
+{
+    const auto entries = entriesOf (bar.createPresetMenu());
+    std::vector<juce::String> texts;
+    for (const auto& e : entries)
+        texts.push_back (e.text);
+    EXPECT_EQ (texts, (std::vector<juce::String> { "User", "Alpha", "Beta", "Default", "Save Preset As...", "Resave Preset", "Delete Preset...",
+                                                   "Load Preset From File...", "Choose User Preset Folder...", "Show User Preset Folder" }));
+    EXPECT_TRUE (entries[0].header);
+    EXPECT_FALSE (entries[1].ticked);
+    EXPECT_TRUE (entries[3].ticked);
+
+    // "Default" is the factory preset: it can be neither overwritten nor deleted.
+    EXPECT_FALSE (entry ("Resave Preset").enabled);
+    EXPECT_FALSE (entry ("Delete Preset...").enabled);
+
+    choose ("Beta");
+    EXPECT_EQ (current(), "Beta");
+    EXPECT_FLOAT_EQ (params.dryWet->get(), 0.8f);
+    EXPECT_EQ (shownName(), "Beta");
+    EXPECT_TRUE (entry ("Beta").ticked);
+    EXPECT_FALSE (entry ("Default").ticked);
+    EXPECT_TRUE (entry ("Resave Preset").enabled);
+    EXPECT_TRUE (entry ("Delete Preset...").enabled);
+}
+
+TEST_F (PresetBarTest, TheArrowsStepThroughTheListInItsOrderAndWrap)
+{
+    // The list reads Alpha, Beta, Default; Default is current.
+    const std::pair<juce::Button*, const char*> steps[] = {
+        { &bar.getNextButton(), "Alpha" },
+        { &bar.getNextButton(), "Beta" },
+        { &bar.getNextButton(), "Default" },
+        { &bar.getPreviousButton(), "Beta" },
+        { &bar.getPreviousButton(), "Alpha" },
+        { &bar.getPreviousButton(), "Default" },
+    };
+    for (const auto& [button, expected] : steps)
+    {
+        click (*button);
+        EXPECT_EQ (current(), expected);
+        EXPECT_EQ (shownName(), expected);
+    }
+    EXPECT_FLOAT_EQ (params.dryWet->get(), 0.5f);
+}
+
+TEST_F (PresetBarTest, TheDirtyMarkAppearsOnAChangeAndClearsOnLoad)
+{
+    EXPECT_EQ (shownName(), "Default");
+    hostSets (*params.warmthSaturator, 9.0f);
+    EXPECT_EQ (shownName(), "Default" + PresetsComponent::dirtyMark);
+
+    choose ("Default");
+    EXPECT_EQ (shownName(), "Default");
+    EXPECT_FLOAT_EQ (params.warmthSaturator->get(), 0.0f);
+}
+
+TEST_F (PresetBarTest, SaveAsAsksForANameAndWritesThePresetUnderIt)
+{
+    hostSets (*params.warmthSaturator, 12.0f);
+
+    choose ("Save Preset As...");
+    auto& field = bar.getNameEditor();
+    ASSERT_TRUE (field.isVisible());
+    EXPECT_FALSE (bar.getNameDisplay().isVisible());
+    EXPECT_EQ (field.getText(), "Preset");
+    EXPECT_EQ (field.getHighlightedRegion(), juce::Range<int> (0, 6));
+
+    // Escape gives up: nothing is written.
+    press (juce::KeyPress::escapeKey);
+    EXPECT_FALSE (field.isVisible());
+    EXPECT_TRUE (bar.getNameDisplay().isVisible());
+    EXPECT_FALSE (fileOf ("Preset").exists());
+
+    saveAs ("Warm One");
+    EXPECT_FALSE (field.isVisible());
+    ASSERT_TRUE (fileOf ("Warm One").existsAsFile());
+    EXPECT_EQ (readJson (fileOf ("Warm One"))["preset_state"]["warmth_saturator"], 12.0);
+    EXPECT_EQ (current(), "Warm One");
+    EXPECT_EQ (shownName(), "Warm One");
+    EXPECT_TRUE (entry ("Warm One").ticked);
+}
+
+TEST_F (PresetBarTest, SavingOverAnExistingFileAsksFirst)
+{
+    saveAs ("Twice");
+    ASSERT_FALSE (question.has_value());
+    const auto first = fileOf ("Twice").loadFileAsString();
+
+    hostSets (*params.dryWet, 0.25f);
+    saveAs ("Twice");
+    ASSERT_TRUE (question.has_value());
+    EXPECT_EQ (question->title, "Preset Overwrite Warning!");
+    EXPECT_EQ (question->message, "Saving this preset will overwrite an existing file. Are you sure you want to continue?");
+    answer (false);
+    EXPECT_EQ (fileOf ("Twice").loadFileAsString(), first);
+    EXPECT_EQ (shownName(), "Twice" + PresetsComponent::dirtyMark);
+
+    saveAs ("Twice");
+    answer (true);
+    EXPECT_EQ (readJson (fileOf ("Twice"))["preset_state"]["dry_wet"], static_cast<double> (0.25f));
+    EXPECT_EQ (shownName(), "Twice");
+}
+
+TEST_F (PresetBarTest, ResaveWritesTheCurrentChangesIntoItsFile)
+{
+    choose ("Alpha");
+    hostSets (*params.dryWet, 0.6f);
+    EXPECT_EQ (shownName(), "Alpha" + PresetsComponent::dirtyMark);
+
+    choose ("Resave Preset");
+    EXPECT_FALSE (question.has_value());
+    EXPECT_EQ (readJson (fileOf ("Alpha"))["preset_state"]["dry_wet"], static_cast<double> (0.6f));
+    EXPECT_EQ (shownName(), "Alpha");
+}
+
+TEST_F (PresetBarTest, DeleteAsksThenRemovesThePreset)
+{
+    choose ("Alpha");
+    choose ("Delete Preset...");
+    ASSERT_TRUE (question.has_value());
+    EXPECT_EQ (question->title, "Preset Deletion Warning!");
+    EXPECT_EQ (question->message, "Are you sure you want to delete the following preset? This action cannot be undone!\nAlpha");
+    answer (false);
+    EXPECT_TRUE (fileOf ("Alpha").existsAsFile());
+    EXPECT_EQ (current(), "Alpha");
+
+    choose ("Delete Preset...");
+    answer (true);
+    EXPECT_FALSE (fileOf ("Alpha").exists());
+    EXPECT_EQ (listedNames (manager), (std::vector<juce::String> { "Beta", "Default" }));
+    EXPECT_EQ (current(), "Default");
+}
+
+TEST_F (PresetBarTest, AFailedDeleteSaysWhatFailedAndKeepsThePreset)
+{
+    choose ("Beta");
+    ASSERT_TRUE (fileOf ("Beta").deleteFile());
+
+    choose ("Delete Preset...");
+    answer (true);
+    ASSERT_TRUE (question.has_value());
+    EXPECT_EQ (question->title, "Failed To Delete Preset!");
+    EXPECT_EQ (question->message, "Failed to delete preset: Beta\nThe file no longer exists: " + fileOf ("Beta").getFullPathName());
+    answer (true);
+
+    EXPECT_EQ (current(), "Beta");
+    EXPECT_EQ (listedNames (manager), (std::vector<juce::String> { "Alpha", "Beta", "Default" }));
+}
+
+TEST_F (PresetBarTest, AnAnswerThatArrivesAfterTheEditorClosedIsDropped)
+{
+    choose ("Alpha");
+    choose ("Delete Preset...");
+    ASSERT_TRUE (question.has_value());
+
+    editorHolder.reset();
+    answer (true);
+    EXPECT_TRUE (fileOf ("Alpha").existsAsFile());
+    EXPECT_EQ (current(), "Alpha");
+}
+
+TEST_F (PresetBarTest, APresetNamingAHostedPluginHostsItWhileTheEditorIsOpen)
+{
+    processor.prepareToPlay (48000.0, 256);
+    const auto testGain = listTestGain (processor.getPluginManager());
+    ASSERT_TRUE (testGain.fileOrIdentifier.isNotEmpty());
+
+    writeUtf16 (fileOf ("Hosted"), presetJson ("Hosted", { { "hosted_plugin", { { "file_or_identifier", testGain.fileOrIdentifier.toStdString() } } } }));
+    manager.loadUserPresetsFromFolder (temp.folder);
+
+    const auto hostedName = [this]
+    {
+        auto node = processor.getHostedNode();
+        return node != nullptr ? node->getProcessor()->getName() : juce::String();
+    };
+
+    choose ("Hosted");
+    EXPECT_TRUE (pumpUntil ([&] { return hostedName() == "Cinderhold Test Gain"; }, 5000)) << hostedName();
+    EXPECT_EQ (processor.getNonParams().fileOrIdentifier.get(), testGain.fileOrIdentifier);
+
+    // A preset without a hosted plug-in removes it.
+    choose ("Alpha");
+    EXPECT_TRUE (pumpUntil ([&] { return hostedName().isEmpty(); }, 5000));
+    EXPECT_TRUE (processor.getNonParams().fileOrIdentifier.get().isEmpty());
+}
+
+} // namespace brantel

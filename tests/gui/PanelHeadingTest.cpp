@@ -1,0 +1,50 @@
+#include "EditorTestFixture.h"
+
+namespace brantel
+{
+using namespace test;
+
+TEST_F (EditorTestFixture, EachPanelHeadingDrawsItsTitleBetweenItsTwoLines)
+{
+    struct Case
+    {
+        juce::Component* panel;
+        juce::Rectangle<int> leftLine, rightLine, titleBox;
+    };
+    const Case cases[] = {
+        { &child<ParamFocusComponent>(), { 0, 29, 145, 1 }, { 227, 29, 145, 1 }, { 160, 24, 52, 10 } },
+        { &child<ParamHarmonicsComponent>(), { 0, 29, 124, 1 }, { 248, 29, 124, 1 }, { 139, 24, 94, 10 } },
+        { &child<ParamMixComponent>(), { 0, 29, 70, 1 }, { 128, 29, 70, 1 }, { 85, 24, 28, 10 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.panel->getName() + " " + c.titleBox.toString());
+        const auto image = render (*c.panel);
+
+        // Above the captions only the heading is drawn: the two lines and the title in its box.
+        int titlePixels = 0, solidTitlePixels = 0, strayPixels = 0;
+        for (int y = 0; y < 45; ++y)
+        {
+            for (int x = 0; x < image.getWidth(); ++x)
+            {
+                const auto pixel = image.getPixelAt (x, y);
+                const juce::Point<int> p { x, y };
+                if (c.leftLine.contains (p) || c.rightLine.contains (p))
+                    EXPECT_EQ (pixel, colours::knobValueBox) << x;
+                else if (c.titleBox.expanded (1).contains (p))
+                {
+                    titlePixels += pixel.getAlpha() > 0 ? 1 : 0;
+                    solidTitlePixels += pixel == colours::labelText ? 1 : 0;
+                }
+                else
+                    strayPixels += pixel.getAlpha() > 0 ? 1 : 0;
+            }
+        }
+        EXPECT_GT (titlePixels, c.titleBox.getWidth());
+        EXPECT_GT (solidTitlePixels, 0);
+        EXPECT_EQ (strayPixels, 0);
+    }
+}
+
+} // namespace brantel
