@@ -83,7 +83,8 @@ TEST (EQEditorOnScreen, ShowsTheCurveTheDotAndBothSpectraWithSoundPlaying)
                                                             return counts.output > 2000 && counts.input > 2000;
                                                         },
                                                         20000);
-    const auto png = juce::File::getCurrentWorkingDirectory().getChildFile ("eq-spectrum.png");
+    // Kept beside the test program, for the README.
+    const auto png = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("eq-spectrum.png");
     if (shot.isValid())
         desktop.saveScreenshot (window, png);
     ASSERT_TRUE (shown) << "curve " << counts.curve << ", output " << counts.output << ", input " << counts.input << "; see " << png.getFullPathName();
