@@ -134,7 +134,7 @@ TEST_F (PresetFileInterfaceTest, HostedPluginTravelsWithThePreset)
 
     auto fake = std::make_unique<FakeHostedPlugin>();
     juce::MemoryBlock expectedState (fake->stateText.data(), fake->stateText.size());
-    processor.setHostedNode (processor.getGraph().addNode (std::move (fake)), 0);
+    processor.setHostedNode (processor.getGraph().addNode (std::move (fake)));
     processor.getNonParams().fileOrIdentifier.set ("/plugins/Fake.vst3");
 
     const auto hosted = files.createHostedPluginState();
@@ -273,7 +273,7 @@ TEST_F (PresetFileInterfaceTest, AResaveThatCannotBeWrittenKeepsThePreviousPrese
     // A hosted plug-in with a large state, and a file-size limit the write runs into midway.
     auto fake = std::make_unique<FakeHostedPlugin>();
     fake->stateText.assign (64 * 1024, 'z');
-    processor.setHostedNode (processor.getGraph().addNode (std::move (fake)), 0);
+    processor.setHostedNode (processor.getGraph().addNode (std::move (fake)));
     rlimit saved {};
     ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &saved), 0);
     const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
