@@ -76,6 +76,18 @@ void PresetManager::loadDefaultPreset()
         loadPreset (*defaultPreset);
 }
 
+void PresetManager::loadInitialPreset()
+{
+    if (defaultPreset == nullptr)
+        return;
+
+    pluginState.getDeferredActions().callOnMainThread ([this, preset = *defaultPreset]
+                                                       {
+                                                           if (! pluginState.hasRestoredState())
+                                                               currentPreset.set (preset);
+                                                       });
+}
+
 void PresetManager::loadPreset (const Preset& preset)
 {
     pluginState.getDeferredActions().callOnMainThread ([this, preset] { currentPreset.set (preset); });

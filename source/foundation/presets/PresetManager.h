@@ -55,6 +55,13 @@ public:
     const Preset* getDefaultPreset() const noexcept { return defaultPreset; }
     void loadDefaultPreset();
 
+    /**
+        The first preset of a new plug-in: the default, unless a state block has been restored
+        by the time the load runs. Built off the message thread, the load waits for it, and a
+        host restoring its session meanwhile, from any thread, must win.
+    */
+    void loadInitialPreset();
+
     /** Makes the preset current and applies it; queued for the message thread when called elsewhere. */
     void loadPreset (const Preset& preset);
 
