@@ -78,7 +78,7 @@ void GlobalPluginSettings::writeToFile()
 {
     juce::MemoryBlock bytes;
     StateSerializer::writeUtf16 (nlohmann::json { { rootKey, settings } }, bytes);
-    if (replaceFileAtomically (file, bytes.getData(), bytes.getSize()))
+    if (replaceFileAtomically (file, bytes.getData(), bytes.getSize()).wasOk())
         lastFileBytes = std::move (bytes);
 }
 

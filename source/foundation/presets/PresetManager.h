@@ -77,10 +77,10 @@ public:
 
     /**
         Writes the preset to the file, replacing an old one atomically, lists it as a user
-        preset (instead of any listed preset of that file) and loads it. Returns false, with
-        nothing changed, when the file cannot be written.
+        preset (instead of any listed preset of that file) and loads it. When the file cannot
+        be written, nothing changes (the old file included) and the result says why.
     */
-    bool saveUserPreset (const juce::File& file, Preset preset);
+    juce::Result saveUserPreset (const juce::File& file, Preset preset);
 
     /** Deletes a user preset's file and unlists it; loads the default when it was current. */
     bool deleteUserPreset (const Preset& preset);
