@@ -1,3 +1,4 @@
+#include "PluginInstanceStub.h"
 #include "PresetTestHelpers.h"
 #include "TestUtils.h"
 #include "presets/PresetFileInterface.h"
@@ -16,32 +17,10 @@ using namespace test;
 namespace
 {
     /** Stands in for another maker's plug-in: its state block is a fixed text. */
-    struct FakeHostedPlugin : juce::AudioPluginInstance
+    struct FakeHostedPlugin : PluginInstanceStub
     {
-        FakeHostedPlugin()
-            : juce::AudioPluginInstance (BusesProperties()
-                                             .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                             .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
-        {
-        }
-
-        void fillInPluginDescription (juce::PluginDescription& d) const override { d.name = getName(); }
         const juce::String getName() const override { return "Fake"; }
-        void prepareToPlay (double, int) override {}
-        void releaseResources() override {}
-        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        double getTailLengthSeconds() const override { return 0.0; }
-        bool acceptsMidi() const override { return false; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
         void getStateInformation (juce::MemoryBlock& d) override { d.append (stateText.data(), stateText.size()); }
-        void setStateInformation (const void*, int) override {}
 
         std::string stateText = "fake plug-in state";
     };

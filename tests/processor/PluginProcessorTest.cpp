@@ -1,4 +1,5 @@
 #include "AllocationCounter.h"
+#include "PluginInstanceStub.h"
 #include "TestUtils.h"
 #include "processor/PluginProcessor.h"
 
@@ -280,18 +281,10 @@ TEST (PluginProcessor, BlocksLargerThanPreparedSoundAsTheAnnouncedSizeWould)
 namespace
 {
     /** A hosted plug-in stand-in: a whole-sample delay that reports it as its latency. */
-    struct DelayingPlugin : juce::AudioPluginInstance
+    struct DelayingPlugin : test::PluginInstanceStub
     {
-        explicit DelayingPlugin (int delaySamples)
-            : juce::AudioPluginInstance (BusesProperties()
-                                             .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                             .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-              delay (delaySamples)
-        {
-            setLatencySamples (delay);
-        }
+        explicit DelayingPlugin (int delaySamples) : delay (delaySamples) { setLatencySamples (delay); }
 
-        void fillInPluginDescription (juce::PluginDescription& d) const override { d.name = getName(); }
         const juce::String getName() const override { return "Delaying"; }
         void prepareToPlay (double, int) override
         {
@@ -299,7 +292,6 @@ namespace
             history.clear();
             position = 0;
         }
-        void releaseResources() override {}
         void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
         {
             for (int i = 0; i < buffer.getNumSamples(); ++i)
@@ -312,18 +304,6 @@ namespace
                 position = (position + 1) % (delay + 1);
             }
         }
-        double getTailLengthSeconds() const override { return 0.0; }
-        bool acceptsMidi() const override { return false; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override {}
-        void setStateInformation (const void*, int) override {}
 
         const int delay;
         juce::AudioBuffer<float> history;
