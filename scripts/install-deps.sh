@@ -3,15 +3,22 @@
 # are present.
 set -euo pipefail
 
+# Grouped by purpose; the README (What the two commands install) says why each is needed.
 packages=(
+    # building
     build-essential cmake ninja-build ccache pkg-config
+    # JUCE and the system libraries its modules compile and link against
     juce-modules-source
-    libasound2-dev libfreetype-dev libfontconfig1-dev libpng-dev libjpeg-dev
-    libflac-dev libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev
+    libasound2-dev libfreetype-dev libfontconfig1-dev libpng-dev libjpeg-dev libflac-dev
+    libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev
+    # libraries our own code uses
     libxsimd-dev libconcurrentqueue-dev nlohmann-json3-dev libspdlog-dev libfmt-dev fst-dev
+    # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth sox
-    zam-plugins dpf-plugins-vst x42-plugins calf-plugins lv2file
+    # programs the tests run
+    xvfb xauth xdotool imagemagick sox lv2file
+    # other makers' plug-ins that the hosting tests and the benchmarks load
+    zam-plugins dpf-plugins-vst x42-plugins calf-plugins
 )
 
 missing=()

@@ -6,6 +6,7 @@
 #include "dsp/OversamplingProcessor.h"
 #include "dsp/PostProcessor.h"
 #include "dsp/SpectrumAnalyserProcessor.h"
+#include "gui/PluginEditor.h"
 #include "hosting/PluginManager.h"
 
 namespace brantel
@@ -514,7 +515,7 @@ void PluginProcessor::runBypassLine (juce::AudioBuffer<float>& buffer, int start
 
 juce::AudioProcessorEditor* PluginProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new PluginEditor (*this);
 }
 
 void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)

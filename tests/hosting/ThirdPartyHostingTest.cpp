@@ -14,21 +14,27 @@ namespace
         const char* file;       // the file or bundle that must exist
         const char* identifier; // what the format is asked for
         const char* package;
+        const char* gainParameter; // the plug-in's own output gain, in dB
+        float gainMinDb, gainMaxDb; // its range, as the plug-in declares it
     };
 
     // Debian's own plug-ins, one per format; the suite installs them, and skips when absent.
     const ThirdPartyCase thirdPartyCases[] = {
-        { "VST3", "/usr/lib/vst3/ZamEQ2.vst3", "/usr/lib/vst3/ZamEQ2.vst3", "zam-plugins" },
-        { "VST", "/usr/lib/vst/3BandEQ-vst.so", "/usr/lib/vst/3BandEQ-vst.so", "dpf-plugins-vst" },
-        { "LV2", "/usr/lib/lv2/balance.lv2", "http://gareus.org/oss/lv2/balance", "x42-plugins" },
+        { "VST3", "/usr/lib/vst3/ZamEQ2.vst3", "/usr/lib/vst3/ZamEQ2.vst3", "zam-plugins", "Master Gain", -12.0f, 12.0f },
+        { "VST", "/usr/lib/vst/3BandEQ-vst.so", "/usr/lib/vst/3BandEQ-vst.so", "dpf-plugins-vst", "Master", -24.0f, 24.0f },
+        { "LV2", "/usr/lib/lv2/balance.lv2", "http://gareus.org/oss/lv2/balance", "x42-plugins", "Trim/Gain [dB]", -20.0f, 20.0f },
     };
+
+    // Far enough from 0 dB that the dry signal, or the wet path without the hosted plug-in,
+    // cannot pass for it.
+    constexpr float hostedGainDb = -12.0f;
 } // namespace
 
 class ThirdPartyHosting : public ::testing::TestWithParam<ThirdPartyCase>
 {
 };
 
-TEST_P (ThirdPartyHosting, HostsAndProcesses)
+TEST_P (ThirdPartyHosting, ItsOwnGainReachesTheOutput)
 {
     const auto& c = GetParam();
     if (! juce::File (c.file).exists())
@@ -54,6 +60,18 @@ TEST_P (ThirdPartyHosting, HostsAndProcesses)
     ASSERT_TRUE (test::pumpUntil ([&] { return processor.getHostedNode() != nullptr; }, 10000)) << manager.getLastLoadError();
     test::pumpMessages (100);
 
+    // Everything of ours at its neutral defaults, fully wet: the output is the hosted
+    // plug-in's work alone, here its own output gain.
+    auto* hosted = dynamic_cast<juce::AudioPluginInstance*> (processor.getHostedNode()->getProcessor());
+    ASSERT_NE (hosted, nullptr);
+    juce::AudioProcessorParameter* gain = nullptr;
+    for (auto* p : hosted->getParameters())
+        if (p->getName (100) == c.gainParameter)
+            gain = p;
+    ASSERT_NE (gain, nullptr) << c.gainParameter;
+    gain->setValueNotifyingHost ((hostedGainDb - c.gainMinDb) / (c.gainMaxDb - c.gainMinDb));
+    EXPECT_NEAR (gain->getCurrentValueAsText().getFloatValue(), hostedGainDb, 0.05f) << gain->getCurrentValueAsText();
+
     test::setParam (*processor.getParams().dryWet, 1.0f);
     const auto input = test::makeSine (2, 48000, 48000.0, 440.0, 0.25f);
     const auto output = test::processInBlocks (processor, input, 512);
@@ -61,7 +79,13 @@ TEST_P (ThirdPartyHosting, HostsAndProcesses)
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < output.getNumSamples(); ++i)
             ASSERT_TRUE (std::isfinite (output.getSample (ch, i)));
-    EXPECT_GT (test::rms (output, 0, 24000, 24000), 0.01f); // sound passes through the hosted plug-in
+
+    // A plug-in with fewer channels than ours (ZamEQ2 is mono) is connected on its own only.
+    for (int ch = 0; ch < juce::jmin (2, hosted->getTotalNumOutputChannels()); ++ch)
+    {
+        const auto ratio = test::rms (output, ch, 24000, 24000) / test::rms (input, ch, 24000, 24000);
+        EXPECT_NEAR (juce::Decibels::gainToDecibels (ratio), hostedGainDb, 0.2f) << "channel " << ch;
+    }
 
     processor.getNonParams().fileOrIdentifier.set ({});
     EXPECT_TRUE (test::pumpUntil ([&] { return processor.getHostedNode() == nullptr; }, 5000));

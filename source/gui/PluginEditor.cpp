@@ -1,0 +1,142 @@
+#include "PluginEditor.h"
+
+namespace brantel
+{
+namespace
+{
+    // A state block whose size is missing or of the wrong shape reads as 0 × 0; such an editor
+    // could never be seen or grabbed again, so that dimension opens at its default instead.
+    std::pair<int, int> usableSize (std::pair<int, int> stored)
+    {
+        return { stored.first > 0 ? stored.first : PluginNonParameterState::defaultEditorWidth,
+                 stored.second > 0 ? stored.second : PluginNonParameterState::defaultEditorHeight };
+    }
+} // namespace
+
+PluginEditor::PluginEditor (PluginProcessor& p)
+    : juce::AudioProcessorEditor (p),
+      pluginProcessor (p),
+      hostContextProvider (p, *this),
+      toolbar (p),
+      eqEditor (p),
+      focusPanel (p.getState()),
+      harmonicsPanel (p.getState()),
+      mixPanel (p.getState()),
+      pluginLoader (p.getPluginManager())
+{
+    juce::LookAndFeel::setDefaultLookAndFeel (&globalLNF);
+
+    // Later children are drawn over earlier ones.
+    addAndMakeVisible (toolbar);
+    addAndMakeVisible (footbar);
+    addAndMakeVisible (eqEditor);
+    addAndMakeVisible (focusPanel);
+    addAndMakeVisible (harmonicsPanel);
+    addAndMakeVisible (mixPanel);
+    addAndMakeVisible (pluginLoader);
+
+    // Any size the host or the user asks for; the layout copes with all of them.
+    setResizable (true, true);
+
+    // Runs before the controller exists, so the browser column starts out shown.
+    const auto [width, height] = usableSize (p.getNonParams().editorBounds.get());
+    setSize (width, height);
+
+    connections += p.getNonParams().editorBounds.changeBroadcaster.connect (
+        [this] (const std::pair<int, int>& bounds)
+        {
+            const auto [w, h] = usableSize (bounds);
+            setSize (w, h);
+        });
+
+    controller = std::make_unique<EditorController> (*this);
+}
+
+PluginEditor::~PluginEditor()
+{
+    pluginWindow.clearContentComponent();
+
+    // Another editor may have installed its own look since; that one stays.
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() == &globalLNF)
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+
+    controller.reset();
+    connections.clear();
+}
+
+void PluginEditor::hostedPluginChanged (juce::AudioPluginInstance*)
+{
+}
+
+bool PluginEditor::isBrowserColumnShown() const
+{
+    return controller == nullptr || pluginLoader.closeButton.isVisible();
+}
+
+void PluginEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (colours::bgLight);
+
+    // The seam between the central area and the bottom panels.
+    g.setColour (colours::bgHighlight);
+    g.fillRect (0, getHeight() - 225, getWidth(), 1);
+}
+
+void PluginEditor::resized()
+{
+    const auto w = getWidth();
+    const auto h = getHeight();
+
+    const auto footbarHeight = juce::jmin (h, 25);
+    footbar.setBounds (0, h - footbarHeight, w, footbarHeight);
+    auto remaining = h - footbarHeight;
+
+    const auto browserShown = isBrowserColumnShown();
+    if (browserShown)
+        pluginLoader.setBounds (w - browserWidth, 0, browserWidth, remaining - 200);
+    else
+        pluginLoader.setBounds ({});
+
+    const auto toolbarHeight = juce::jmin (remaining, 50);
+    toolbar.setBounds (0, 0, w, toolbarHeight);
+    remaining -= toolbarHeight;
+
+    const auto bandHeight = juce::jmin (remaining, 200);
+    remaining -= bandHeight;
+    const auto bandTop = toolbarHeight + remaining;
+
+    constexpr int focusWidth = 372, harmonicsWidth = 402, mixWidth = 198;
+    const auto k = (w - 1052) / 2;
+
+    int focusX = 55, harmonicsX = 0, mixX = 0;
+    if (w >= 1382)
+    {
+        // One group 1272 pixels wide, centred.
+        focusX = k - 110;
+        harmonicsX = focusX + focusWidth + 165;
+        mixX = harmonicsX + harmonicsWidth + 135;
+    }
+    else if (w >= 1204)
+    {
+        // Outer panels 55 pixels from the edges, harmonics centred between them.
+        harmonicsX = k + focusX + focusWidth;
+        mixX = w - 253;
+    }
+    else
+    {
+        harmonicsX = focusX + focusWidth + 75;
+        mixX = harmonicsX + harmonicsWidth + 45;
+    }
+
+    focusPanel.setBounds (focusX, bandTop, focusWidth, bandHeight);
+    harmonicsPanel.setBounds (harmonicsX, bandTop, harmonicsWidth, bandHeight);
+    mixPanel.setBounds (mixX, bandTop, mixWidth, bandHeight);
+
+    eqEditor.setBounds (0, toolbarHeight, browserShown ? w - browserWidth : w, remaining);
+
+    auto& bounds = pluginProcessor.getNonParams().editorBounds;
+    if (bounds.get() != std::make_pair (w, h))
+        bounds.set ({ w, h });
+}
+
+} // namespace brantel

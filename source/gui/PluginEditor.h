@@ -1,0 +1,62 @@
+#pragma once
+
+#include "EditorController.h"
+#include "FootbarComponent.h"
+#include "ParamFocusComponent.h"
+#include "ParamHarmonicsComponent.h"
+#include "ParamMixComponent.h"
+#include "ToolbarComponent.h"
+#include "eq/EQEditor.h"
+#include "foundation/HostContextProvider.h"
+#include "hosting/PluginDocumentWindow.h"
+#include "hosting/PluginLoaderComponent.h"
+#include "hosting/PluginManager.h"
+#include "lnf/LookAndFeels.h"
+
+namespace brantel
+{
+/**
+    The effect's editor: owns every editor component, lays them out at any size and keeps its
+    own size in the plug-in state, so a host project or preset reopens it as it was.
+*/
+class PluginEditor : public juce::AudioProcessorEditor,
+                     public PluginManager::Listener
+{
+public:
+    explicit PluginEditor (PluginProcessor& processor);
+    ~PluginEditor() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    void hostedPluginChanged (juce::AudioPluginInstance* instance) override;
+
+    /** Width of the browser column at the right while it is shown. */
+    static constexpr int browserWidth = 400;
+
+private:
+    friend class EditorController;
+
+    bool isBrowserColumnShown() const;
+
+    // Declared first so that it outlives every component it styles.
+    lnf::GlobalLNF globalLNF;
+    PluginProcessor& pluginProcessor;
+    foundation::HostContextProvider hostContextProvider;
+
+    ToolbarComponent toolbar;
+    FootbarComponent footbar;
+    eq::EQEditor eqEditor;
+    ParamFocusComponent focusPanel;
+    ParamHarmonicsComponent harmonicsPanel;
+    ParamMixComponent mixPanel;
+    PluginLoaderComponent pluginLoader;
+    PluginDocumentWindow pluginWindow;
+
+    foundation::ScopedConnectionList connections;
+    std::unique_ptr<EditorController> controller;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditor)
+};
+
+} // namespace brantel
