@@ -189,6 +189,7 @@ void PluginProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     bypassDelay.setDelay (audioLatency);
     hostBypassMix.reset (sampleRate, hostBypassFadeSeconds);
     hostBypassStartsSettled = true;
+    latencyAnnounced.store (true);
     updateLatencySamples();
 
     callOnMessageThread ([this, sampleRate, samplesPerBlock, generation] { prepareGraph (sampleRate, samplesPerBlock, generation); });
@@ -206,6 +207,7 @@ void PluginProcessor::prepareGraph (double sampleRate, int blockSize, int genera
 
 void PluginProcessor::releaseResources()
 {
+    latencyAnnounced.store (false);
     settingsGeneration.fetch_add (1);
     callOnMessageThread ([this] { releaseGraph(); });
 }
@@ -377,7 +379,8 @@ void PluginProcessor::updateLatencySamples()
     // JUCE tells its listeners (the host's wrapper) only when the figure changed, under its
     // listener lock: so this never runs on the audio thread.
     const juce::ScopedLock lock (announceLock);
-    setLatencySamples (getCurrentLatency());
+    if (latencyAnnounced.load())
+        setLatencySamples (getCurrentLatency());
 }
 
 void PluginProcessor::processAudioBlock (juce::AudioBuffer<float>& buffer)

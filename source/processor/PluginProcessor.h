@@ -78,7 +78,7 @@ public:
     /** The latency the host is told: oversampling plus the hosted plug-in's, as last published. */
     int getCurrentLatency() const noexcept;
 
-    /** Tells the host the current latency when it changed. Any thread but the audio thread. */
+    /** Tells a prepared processor's host the current latency when it changed. Any thread but the audio thread. */
     void updateLatencySamples();
 
     PluginParameterState& getParams() noexcept { return state.params; }
@@ -188,6 +188,9 @@ private:
     std::atomic<bool> hostedLatencyDirty { false };
     std::atomic<std::thread::id> renderingThread {};
     std::atomic<bool> resetRequested { false };
+    // The host hears of the latency from prepareToPlay to releaseResources only: before, it has
+    // not asked yet (and it reads the figure on threads of its own).
+    std::atomic<bool> latencyAnnounced { false };
     juce::CriticalSection announceLock;
 
     // Audio thread (and prepareToPlay, which never runs during a block).
