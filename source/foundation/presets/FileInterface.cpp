@@ -14,11 +14,22 @@ namespace
                                             juce::ModalCallbackFunction::create ([onResult = std::move (onResult)] (int result)
                                                                                  { onResult (result != 0); }));
     }
+
+    void showMessageBox (const juce::String& title, const juce::String& message)
+    {
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message);
+    }
 } // namespace
 
 FileInterface::FileInterface (PresetManager& manager, SettingsInterface* settingsInterface)
-    : askOkCancel (&showOkCancelBox), presetManager (manager), settings (settingsInterface)
+    : askOkCancel (&showOkCancelBox), showMessage (&showMessageBox), presetManager (manager), settings (settingsInterface)
 {
+}
+
+void FileInterface::savePresetToFile (const juce::File& file, Preset preset)
+{
+    if (const auto saved = presetManager.saveUserPreset (file, std::move (preset)); saved.failed() && showMessage != nullptr)
+        showMessage (saveFailedTitle, "Failed to save the preset to " + file.getFullPathName() + ": " + saved.getErrorMessage());
 }
 
 void FileInterface::savePreset()
@@ -44,7 +55,7 @@ void FileInterface::resaveCurrentPresetWith (nlohmann::json state)
 
     // Only a file this program read or wrote; a preset without one goes to the user folder.
     const auto file = current->file != juce::File() ? current->file : getFileForPresetName (current->name);
-    presetManager.saveUserPreset (file, std::move (preset));
+    savePresetToFile (file, std::move (preset));
 }
 
 void FileInterface::deleteCurrentPreset()
@@ -103,7 +114,7 @@ juce::File FileInterface::saveUserPreset (const juce::String& name, nlohmann::js
     auto save = [this, file, preset = presetManager.createUserPreset (name, std::move (state))] (bool ok) mutable
     {
         if (ok)
-            presetManager.saveUserPreset (file, std::move (preset));
+            savePresetToFile (file, std::move (preset));
     };
 
     if (file.exists())
