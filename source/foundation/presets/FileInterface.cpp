@@ -68,12 +68,11 @@ void FileInterface::deleteCurrentPreset()
                  "Are you sure you want to delete the following preset? This action cannot be undone!\n" + current->name,
                  [this, preset = *current] (bool ok)
                  {
-                     if (ok && ! presetManager.deleteUserPreset (preset))
-                         askOkCancel ("Failed To Delete Preset!",
+                     if (ok && ! presetManager.deleteUserPreset (preset) && showMessage != nullptr)
+                         showMessage ("Failed To Delete Preset!",
                                       "Failed to delete preset: " + preset.name + "\n"
                                           + (preset.file.existsAsFile() ? "The file could not be deleted: " : "The file no longer exists: ")
-                                          + preset.file.getFullPathName(),
-                                      [] (bool) {});
+                                          + preset.file.getFullPathName());
                  });
 }
 
