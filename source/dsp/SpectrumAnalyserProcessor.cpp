@@ -20,7 +20,9 @@ void SpectrumAnalyserProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
 
 void SpectrumAnalyserProcessor::reset()
 {
-    task.resetTask();
+    // Hosts may reset on the audio thread, and the reset takes the display lock: the task's own
+    // thread carries it out.
+    task.requestReset();
 }
 
 } // namespace brantel

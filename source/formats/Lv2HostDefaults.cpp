@@ -18,7 +18,11 @@ extern "C" const LV2_Descriptor* juce_lv2_descriptor (uint32_t index);
 
 namespace
 {
-// Used when the host names no largest block: generous, so no real block exceeds it.
+// The block size the plug-in is prepared for when the host names no largest block. It is not a
+// bound: such a host may still run longer blocks. The processor takes those in pieces of the
+// prepared size, so they sound as blocks of this size would; JUCE's wrapper, told the blocks are
+// bounded (it refuses to start otherwise), enlarges its own buffer for the first longer block,
+// on the audio thread, and keeps the larger size from then on.
 constexpr int32_t defaultMaxBlockLength = 8192;
 
 const LV2_Descriptor* juceDescriptor = nullptr;

@@ -42,6 +42,7 @@ AudioUIBackgroundTask::~AudioUIBackgroundTask()
 void AudioUIBackgroundTask::prepare (double sampleRate, int samplesPerBlock, int numChannels)
 {
     thread->removeTimeSliceClient (this);
+    resetRequested.store (false);
 
     int requested = 0;
     int wait = 10;
@@ -107,9 +108,23 @@ void AudioUIBackgroundTask::setShouldBeRunning (bool shouldRun)
     shouldBeRunning.store (shouldRun);
 
     if (! shouldRun)
+    {
         thread->removeTimeSliceClient (this);
+    }
     else if (isPrepared)
+    {
+        // Off the background thread here, so a waiting request can be carried out at once and
+        // whoever switched the task on reads reset levels straight away.
+        if (! thread->contains (this))
+            runPendingReset();
         thread->addTimeSliceClient (this);
+    }
+}
+
+void AudioUIBackgroundTask::runPendingReset()
+{
+    if (resetRequested.exchange (false, std::memory_order_acq_rel))
+        resetTask();
 }
 
 bool AudioUIBackgroundTask::isBackgroundTaskRunning() const
@@ -141,6 +156,7 @@ void AudioUIBackgroundTask::collectLatestSamples() noexcept
 
 int AudioUIBackgroundTask::useTimeSlice()
 {
+    runPendingReset();
     collectLatestSamples();
     runTask (latest);
     return waitMs;

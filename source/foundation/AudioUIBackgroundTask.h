@@ -19,8 +19,8 @@ namespace brantel::foundation
     requestedBlockSize samples of each channel.
 
     Threads: prepare(), setShouldBeRunning() and destruction on the message thread (never while
-    the audio thread is inside pushSamples()); pushSamples() on the audio thread; prepareTask()
-    and runTask() never run at the same time.
+    the audio thread is inside pushSamples()); pushSamples() and requestReset() on the audio
+    thread; prepareTask(), runTask() and a requested resetTask() never run at the same time.
 
     A derived class must call setShouldBeRunning (false) in its own destructor, so that no
     runTask() is in flight while its members are destroyed.
@@ -49,6 +49,14 @@ public:
 
     const juce::String& getTaskName() const noexcept { return name; }
 
+    /**
+        Any thread, the audio thread included: asks for resetTask(), which the background thread
+        runs before its next frame, or the message thread when it switches the task on. Takes no
+        lock and allocates nothing; preparing drops a request not yet carried out.
+    */
+    void requestReset() noexcept { resetRequested.store (true, std::memory_order_release); }
+    bool isResetPending() const noexcept { return resetRequested.load (std::memory_order_acquire); }
+
     /** The thread shared by every task alive in the process. */
     juce::TimeSliceThread& getBackgroundThread() const noexcept { return *thread; }
 
@@ -65,6 +73,7 @@ protected:
 private:
     int useTimeSlice() override;
     void collectLatestSamples() noexcept;
+    void runPendingReset();
 
     // Relaxed atomics make the audio thread's writes and the reader's copy race-free without a
     // lock; on the targets we build for they compile to plain loads and stores. If the reader is
@@ -85,6 +94,7 @@ private:
 
     bool isPrepared = false;
     std::atomic<bool> shouldBeRunning { false };
+    std::atomic<bool> resetRequested { false };
 
     JUCE_DECLARE_NON_COPYABLE (AudioUIBackgroundTask)
 };

@@ -23,9 +23,10 @@ namespace
 
 std::shared_ptr<GlobalPluginSettings> GlobalPluginSettings::getShared (const juce::File& file)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    static std::mutex instancesMutex;
     static std::map<juce::String, std::weak_ptr<GlobalPluginSettings>> instances;
 
+    const std::lock_guard<std::mutex> lock (instancesMutex);
     auto& slot = instances[file.getFullPathName()];
     if (auto existing = slot.lock())
         return existing;
@@ -38,6 +39,7 @@ std::shared_ptr<GlobalPluginSettings> GlobalPluginSettings::getShared (const juc
 GlobalPluginSettings::GlobalPluginSettings (juce::File settingsFile)
     : file (std::move (settingsFile))
 {
+    const std::lock_guard<std::recursive_mutex> lock (mutex);
     if (! readFromFile())
         writeToFile();
     startTimer (fileCheckIntervalMs);
@@ -76,24 +78,26 @@ void GlobalPluginSettings::writeToFile()
 {
     juce::MemoryBlock bytes;
     StateSerializer::writeUtf16 (nlohmann::json { { rootKey, settings } }, bytes);
-    if (replaceFileAtomically (file, bytes.getData(), bytes.getSize()))
+    if (replaceFileAtomically (file, bytes.getData(), bytes.getSize()).wasOk())
         lastFileBytes = std::move (bytes);
 }
 
 bool GlobalPluginSettings::hasProperty (const juce::String& name) const
 {
+    const std::lock_guard<std::recursive_mutex> lock (mutex);
     return settings.contains (name.toStdString());
 }
 
 nlohmann::json GlobalPluginSettings::getProperty (const juce::String& name) const
 {
+    const std::lock_guard<std::recursive_mutex> lock (mutex);
     const auto it = settings.find (name.toStdString());
     return it != settings.end() ? *it : nlohmann::json();
 }
 
 void GlobalPluginSettings::setProperty (const juce::String& name, nlohmann::json value)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    const std::lock_guard<std::recursive_mutex> lock (mutex);
     const auto key = name.toStdString();
     const auto changed = ! settings.contains (key) || settings[key] != value;
     settings[key] = std::move (value);
@@ -104,10 +108,26 @@ void GlobalPluginSettings::setProperty (const juce::String& name, nlohmann::json
 
 ScopedConnection GlobalPluginSettings::addPropertyListener (const juce::String& name, std::function<void()> callback)
 {
+    const std::lock_guard<std::recursive_mutex> lock (mutex);
     auto& signal = listeners[name];
     if (signal == nullptr)
         signal = std::make_unique<Signal<>>();
-    return signal->connect (std::move (callback));
+
+    // Ended under the same lock, so a listener leaving on one thread never meets an
+    // announcement on another.
+    auto connection = std::make_shared<ScopedConnection> (signal->connect (std::move (callback)));
+    return ScopedConnection { [weak = weak_from_this(), connection]
+                              {
+                                  if (auto self = weak.lock())
+                                  {
+                                      const std::lock_guard<std::recursive_mutex> guard (self->mutex);
+                                      connection->reset();
+                                  }
+                                  else
+                                  {
+                                      connection->reset();
+                                  }
+                              } };
 }
 
 void GlobalPluginSettings::announce (const juce::String& name)
@@ -118,7 +138,7 @@ void GlobalPluginSettings::announce (const juce::String& name)
 
 void GlobalPluginSettings::checkForOutsideChanges()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    const std::lock_guard<std::recursive_mutex> lock (mutex);
     auto bytes = readBytes (file);
     if (bytes == lastFileBytes)
         return;

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace brantel::foundation
@@ -18,9 +19,13 @@ namespace brantel::foundation
     One object per file and process: every instance asks getShared for it, and the last one to
     let go ends it. Another process (another host running the plug-in) may rewrite the file;
     every 5000 ms the object rereads it and announces each setting whose value changed.
-    Message thread only.
+
+    Safe from any thread (a host may build a plug-in instance off its message thread): one lock
+    guards the settings, the file and the listeners, and is held while listeners are told, so
+    they hear of changes one at a time. The file check runs on the message thread.
 */
-class GlobalPluginSettings : private juce::Timer
+class GlobalPluginSettings : public std::enable_shared_from_this<GlobalPluginSettings>,
+                             private juce::Timer
 {
 public:
     static constexpr int fileCheckIntervalMs = 5000;
@@ -57,6 +62,7 @@ private:
     void announce (const juce::String& name);
 
     const juce::File file;
+    mutable std::recursive_mutex mutex;
     nlohmann::json settings = nlohmann::json::object();
     juce::MemoryBlock lastFileBytes;
     std::map<juce::String, std::unique_ptr<Signal<>>> listeners;

@@ -21,8 +21,12 @@ public:
     /** True while a state block is being applied on the message thread. */
     bool isRestoring() const noexcept { return restoring; }
 
+    /** Message thread: whether a state block has been applied since construction. */
+    bool hasRestoredState() const noexcept { return restoredState; }
+
 protected:
     bool restoring = false;
+    bool restoredState = false;
 };
 
 /**
@@ -74,6 +78,7 @@ private:
     {
         JUCE_ASSERT_MESSAGE_THREAD
         const juce::ScopedValueSetter<bool> restoringNow (restoring, true);
+        restoredState = true;
         try
         {
             const auto json = StateSerializer::parse (block.getData(), block.getSize());

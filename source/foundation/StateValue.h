@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <mutex>
 
 namespace brantel::foundation
 {
@@ -73,7 +74,13 @@ namespace detail
     };
 } // namespace detail
 
-/** A named value with a default; setting it to something different fires its change signal. */
+/**
+    A named value with a default; setting it to something different fires its change signal.
+
+    Set on the message thread (where the signal fires); read from any thread: a host saves the
+    state on its own thread while the message thread may be replacing a value, so every read
+    and write of the value itself is guarded. Never used on the audio thread.
+*/
 template <typename T>
 class StateValue : public StateValueBase
 {
@@ -83,27 +90,35 @@ public:
     {
     }
 
-    const T& get() const noexcept { return currentValue; }
-    operator const T&() const noexcept { return currentValue; }
+    T get() const
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return currentValue;
+    }
+
+    operator T() const { return get(); }
     const T& getDefault() const noexcept { return defaultValue; }
 
     void set (const T& newValue)
     {
-        if (newValue == currentValue)
-            return;
-
-        currentValue = newValue;
-        changeBroadcaster (currentValue);
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            if (newValue == currentValue)
+                return;
+            currentValue = newValue;
+        }
+        changeBroadcaster (newValue);
     }
 
     void reset() override { set (defaultValue); }
-    nlohmann::json serialize() const override { return detail::JsonCodec<T>::write (currentValue); }
+    nlohmann::json serialize() const override { return detail::JsonCodec<T>::write (get()); }
     void deserialize (const nlohmann::json& value) override { set (detail::JsonCodec<T>::read (value)); }
 
     Signal<const T&> changeBroadcaster;
 
 private:
     const T defaultValue;
+    mutable std::mutex mutex;
     T currentValue;
 };
 

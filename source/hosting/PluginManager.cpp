@@ -69,17 +69,11 @@ PluginManager::PluginManager (PluginProcessor& owner)
     knownPluginList.setCustomScanner (std::make_unique<ScanningProcess> (knownPluginList));
 
     connections += processor.getNonParams().fileOrIdentifier.changeBroadcaster.connect (
-        [weak = juce::WeakReference<PluginManager> (this)] (const juce::String&)
-        {
-            juce::MessageManager::callAsync ([weak]
-                                             {
-                                                 if (auto* self = weak.get())
-                                                     self->updateHostedPlugin();
-                                             });
-        });
+        [this] (const juce::String&) { processor.postToMessageThread ([this] { updateHostedPlugin(); }); });
 
-    const juce::MessageManagerLock lock;
-    knownPluginList.addChangeListener (this);
+    // Change listeners belong to the message thread; a host building the plug-in on another
+    // thread must not wait for it (it may be waiting for this thread).
+    processor.callOnMessageThread ([this] { knownPluginList.addChangeListener (this); });
 }
 
 PluginManager::~PluginManager()
@@ -92,8 +86,16 @@ PluginManager::~PluginManager()
     for (auto& node : retiredNodes)
         node->getProcessor()->releaseResources();
     retiredNodes.clear();
+}
 
-    masterReference.clear();
+void PluginManager::stopListeningToHostedPlugins()
+{
+    // Removing a listener waits for a callback in flight on another thread, so none can reach
+    // this manager or its processor afterwards.
+    if (auto* instance = hostedInstance.exchange (nullptr))
+        instance->removeListener (this);
+    for (auto& node : retiredNodes)
+        node->getProcessor()->removeListener (this);
 }
 
 juce::File PluginManager::getSettingsFile()
@@ -167,7 +169,7 @@ void PluginManager::updateHostedPlugin()
     else if (auto node = processor.getHostedNode(); node != nullptr)
     {
         hostedInstance = nullptr;
-        processor.setHostedNode (nullptr, 0);
+        processor.setHostedNode (nullptr);
         // Deferred: updateGraph's final rebuild swaps in the rewired chain in one step.
         processor.getGraph().removeNode (node->nodeID, juce::AudioProcessorGraph::UpdateKind::async);
         processor.updateGraph();
@@ -185,10 +187,10 @@ void PluginManager::setNewPlugin (const juce::PluginDescription& description, co
     const auto sampleRate = processor.getSampleRate() > 0.0 ? processor.getSampleRate() : 44100.0;
     const auto blockSize = processor.getBlockSize() > 0 ? processor.getBlockSize() : 512;
 
-    auto callback = [weak = juce::WeakReference<PluginManager> (this), state] (std::unique_ptr<juce::AudioPluginInstance> instance, const juce::String& error)
+    // Runs on the message thread whenever creation ends; not at all once the processor is going.
+    auto callback = [this, life = processor.getLifetime(), state] (std::unique_ptr<juce::AudioPluginInstance> instance, const juce::String& error)
     {
-        if (auto* self = weak.get())
-            self->pluginCreated (std::move (instance), error, state);
+        life->run ([&] { pluginCreated (std::move (instance), error, state); });
     };
 
     for (auto* format : formatManager.getFormats())
@@ -236,7 +238,7 @@ void PluginManager::pluginCreated (std::unique_ptr<juce::AudioPluginInstance> in
             return;
 
         hostedInstance = raw;
-        processor.setHostedNode (node, raw->getLatencySamples());
+        processor.setHostedNode (node);
         if (old != nullptr)
             graph.removeNode (old->nodeID, juce::AudioProcessorGraph::UpdateKind::async);
         processor.updateGraph();
@@ -299,7 +301,7 @@ void PluginManager::audioProcessorParameterChanged (juce::AudioProcessor* source
     if (source == nullptr || source != hostedInstance.load())
         return;
 
-    processor.getParams().bumpStateVersion();
+    hostedPluginChangedState();
 }
 
 void PluginManager::audioProcessorChanged (juce::AudioProcessor* source, const ChangeDetails& details)
@@ -308,9 +310,26 @@ void PluginManager::audioProcessorChanged (juce::AudioProcessor* source, const C
         return;
 
     if (details.latencyChanged)
-        processor.setHostedLatency (source->getLatencySamples());
+        processor.hostedLatencyChanged (source);
 
-    processor.getParams().bumpStateVersion();
+    hostedPluginChangedState();
+}
+
+void PluginManager::hostedPluginChangedState()
+{
+    // The counter step tells the host through its parameter notification, which takes JUCE's
+    // listener lock and calls into the host: from any other thread (a hosted plug-in may
+    // report on the audio thread) it waits for the message thread.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        processor.getParams().bumpStateVersion();
+    else
+        stateVersionBumpPending.store (true);
+}
+
+void PluginManager::handleDeferredChanges()
+{
+    if (stateVersionBumpPending.exchange (false))
+        processor.getParams().bumpStateVersion();
 }
 
 } // namespace brantel

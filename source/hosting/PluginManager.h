@@ -16,7 +16,8 @@ class PluginProcessor;
     The non-parameter value "file_or_identifier" names the plug-in and "filterState" holds its
     state; every change of the first posts a load, replace or unload to the message thread.
     The instance is prepared before it joins the graph, and a replaced or removed instance is
-    released only after the audio thread can no longer reach it.
+    released only after the audio thread can no longer reach it. What the instance reports on
+    another thread (the audio thread included) is passed on from the message thread.
 */
 class PluginManager : public juce::ChangeListener,
                       public juce::AudioProcessorListener,
@@ -52,6 +53,16 @@ public:
     /** The text of the last failed load, for whoever cannot see the alert. */
     const juce::String& getLastLoadError() const noexcept { return lastLoadError; }
 
+    /**
+        Message thread: what a hosted plug-in reported from another thread and that must not be
+        handled there (the counter step goes through the host's parameter notification, which
+        takes locks). The processor calls this from its housekeeping timer.
+    */
+    void handleDeferredChanges();
+
+    /** Stops hearing from every plug-in instance this manager hosts or hosted; for teardown. */
+    void stopListeningToHostedPlugins();
+
 private:
     class LoadFailedAlert;
 
@@ -63,6 +74,7 @@ private:
     void timerCallback() override;
     void restoreKnownList();
     void notifyListeners();
+    void hostedPluginChangedState();
 
     juce::ApplicationProperties appProperties;
     juce::AudioPluginFormatManager formatManager;
@@ -74,13 +86,12 @@ private:
 
     // Which instance is hosted, for callbacks that arrive on any thread.
     std::atomic<juce::AudioProcessor*> hostedInstance { nullptr };
+    std::atomic<bool> stateVersionBumpPending { false };
 
     // Nodes taken out of the graph, kept until the audio thread's render sequence lets go.
     std::vector<juce::AudioProcessorGraph::Node::Ptr> retiredNodes;
 
     foundation::ScopedConnectionList connections;
-    juce::WeakReference<PluginManager>::Master masterReference;
-    friend class juce::WeakReference<PluginManager>;
 
     JUCE_DECLARE_NON_COPYABLE (PluginManager)
 };

@@ -62,6 +62,11 @@ void PresetFileInterface::presetLoaded()
     if (current == nullptr || hostedPluginCallback == nullptr)
         return;
 
+    // A restored session names its own hosted plug-in and state in the same block; the preset
+    // it was last using must not replace them.
+    if (processor.getState().isRestoring())
+        return;
+
     juce::String fileOrIdentifier, hostedState;
     if (const auto& state = current->state; state.is_object())
     {

@@ -34,7 +34,7 @@ PresetManager::PresetManager (PluginProcessor& processor, const Locations& locat
 
     settingsInterface = std::make_unique<foundation::presets::frontend::SettingsInterface> (*this, std::move (settings), locations.defaultUserPresetFolder);
 
-    loadDefaultPreset();
+    loadInitialPreset();
 }
 
 } // namespace brantel

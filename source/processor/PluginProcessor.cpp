@@ -14,7 +14,72 @@ namespace brantel
 namespace
 {
     using IOProcessor = juce::AudioProcessorGraph::AudioGraphIOProcessor;
+
+    constexpr int chainChannels = 2;
+
+    bool isMessageThreadOrNone()
+    {
+        auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+        return mm == nullptr || mm->isThisTheMessageThread();
+    }
 } // namespace
+
+/** Our nodes' processors until the graph takes them over. */
+struct PluginProcessor::OwnNodes
+{
+    explicit OwnNodes (PluginParameterState& params)
+        : preSpectrum (std::make_unique<SpectrumAnalyserProcessor> (params)),
+          postSpectrum (std::make_unique<SpectrumAnalyserProcessor> (params)),
+          equalizer (std::make_unique<EqualizerProcessor> (params)),
+          deEqualizer (std::make_unique<DeEqualizerProcessor> (params)),
+          oversampling (std::make_unique<OversamplingProcessor> (params)),
+          dryWet (std::make_unique<DryWetMixerProcessor> (params)),
+          postProcessor (std::make_unique<PostProcessor> (params))
+    {
+    }
+
+    std::unique_ptr<SpectrumAnalyserProcessor> preSpectrum, postSpectrum;
+    std::unique_ptr<EqualizerProcessor> equalizer;
+    std::unique_ptr<DeEqualizerProcessor> deEqualizer;
+    std::unique_ptr<OversamplingProcessor> oversampling;
+    std::unique_ptr<DryWetMixerProcessor> dryWet;
+    std::unique_ptr<PostProcessor> postProcessor;
+};
+
+/**
+    What the graph side leaves behind when the processor goes: deleted on the message thread,
+    in this order, however the processor itself was deleted.
+*/
+struct PluginProcessor::Leftovers
+{
+    ~Leftovers()
+    {
+        chains.clear();
+        nodes.clear();
+        ownNodes.reset();
+        graph.reset();
+        pluginManager.reset();
+    }
+
+    std::vector<std::unique_ptr<RenderChain>> chains;
+    std::vector<Node::Ptr> nodes;
+    std::unique_ptr<OwnNodes> ownNodes;
+    std::unique_ptr<juce::AudioProcessorGraph> graph;
+    std::unique_ptr<PluginManager> pluginManager;
+};
+
+void PluginProcessor::Lifetime::run (const std::function<void()>& function)
+{
+    const std::lock_guard<std::recursive_mutex> lock (mutex);
+    if (alive)
+        function();
+}
+
+void PluginProcessor::Lifetime::end()
+{
+    const std::lock_guard<std::recursive_mutex> lock (mutex);
+    alive = false;
+}
 
 juce::AudioProcessor::BusesProperties PluginProcessor::busLayout()
 {
@@ -26,11 +91,18 @@ juce::AudioProcessor::BusesProperties PluginProcessor::busLayout()
 PluginProcessor::PluginProcessor()
     : foundation::PluginBase<PluginState> (busLayout()),
       presetManager (std::make_unique<PresetManager> (*this)),
-      pluginManager (std::make_unique<PluginManager> (*this))
+      pluginManager (std::make_unique<PluginManager> (*this)),
+      ownNodes (std::make_unique<OwnNodes> (state.params)),
+      dryWetProcessor (ownNodes->dryWet.get()),
+      oversamplingProcessor (ownNodes->oversampling.get()),
+      oversamplingLatency (static_cast<int> (ownNodes->oversampling->getOversampler().getLatencyInSamples()))
 {
-    // Built where the graph rebuilds itself: a host constructing the plug-in on its own thread
-    // would otherwise add nodes while the message thread rebuilds from the first ones.
-    callGraphOnMessageThread ([this] { buildGraph(); });
+    // The graph rebuilds itself on the message thread; built anywhere else, it would be read
+    // there while this thread is still adding to it. A host constructing the plug-in on its own
+    // thread gets the graph a moment later: until then, and until it is prepared, blocks go
+    // through the latency-matched delay.
+    callOnMessageThread ([this] { buildGraph(); });
+    startTimer (housekeepingIntervalMs);
 }
 
 void PluginProcessor::buildGraph()
@@ -39,44 +111,59 @@ void PluginProcessor::buildGraph()
     graph->enableAllBuses();
     graph->clear();
 
-    auto& params = state.params;
+    auto nodes = std::move (ownNodes);
     inputNode = graph->addNode (std::make_unique<IOProcessor> (IOProcessor::audioInputNode));
     outputNode = graph->addNode (std::make_unique<IOProcessor> (IOProcessor::audioOutputNode));
-    preSpectrumNode = graph->addNode (std::make_unique<SpectrumAnalyserProcessor> (params));
-    postSpectrumNode = graph->addNode (std::make_unique<SpectrumAnalyserProcessor> (params));
-    equalizerNode = graph->addNode (std::make_unique<EqualizerProcessor> (params));
-    deEqualizerNode = graph->addNode (std::make_unique<DeEqualizerProcessor> (params));
-    oversamplingNode = graph->addNode (std::make_unique<OversamplingProcessor> (params));
-    dryWetNode = graph->addNode (std::make_unique<DryWetMixerProcessor> (params));
-    postProcessorNode = graph->addNode (std::make_unique<PostProcessor> (params));
-
-    dryWetProcessor = static_cast<DryWetMixerProcessor*> (dryWetNode->getProcessor());
-    oversamplingProcessor = static_cast<OversamplingProcessor*> (oversamplingNode->getProcessor());
+    preSpectrumNode = graph->addNode (std::move (nodes->preSpectrum));
+    postSpectrumNode = graph->addNode (std::move (nodes->postSpectrum));
+    equalizerNode = graph->addNode (std::move (nodes->equalizer));
+    deEqualizerNode = graph->addNode (std::move (nodes->deEqualizer));
+    oversamplingNode = graph->addNode (std::move (nodes->oversampling));
+    dryWetNode = graph->addNode (std::move (nodes->dryWet));
+    postProcessorNode = graph->addNode (std::move (nodes->postProcessor));
 
     updateGraph();
 }
 
 PluginProcessor::~PluginProcessor()
 {
-    // Torn down on the message thread too, so no rebuild it has queued meets a deleted graph.
-    callGraphOnMessageThread ([this]
-                              {
-                                  postProcessorNode = nullptr;
-                                  {
-                                      const juce::SpinLock::ScopedLockType lock (hostedNodeLock);
-                                      hostedNode = nullptr;
-                                  }
-                                  dryWetNode = nullptr;
-                                  oversamplingNode = nullptr;
-                                  deEqualizerNode = nullptr;
-                                  equalizerNode = nullptr;
-                                  postSpectrumNode = nullptr;
-                                  preSpectrumNode = nullptr;
-                                  outputNode = nullptr;
-                                  inputNode = nullptr;
-                                  graph.reset();
-                              });
-    pluginManager.reset();
+    // From here on no queued work of ours starts, and none is running.
+    lifetime->end();
+    stopTimer();
+    pluginManager->stopListeningToHostedPlugins();
+
+    auto leftovers = std::make_unique<Leftovers>();
+    leftovers->chains = chains.takeAll();
+    {
+        const juce::SpinLock::ScopedLockType lock (hostedNodeLock);
+        leftovers->nodes.push_back (std::move (hostedNode));
+    }
+    for (auto* node : { &postProcessorNode, &dryWetNode, &oversamplingNode, &deEqualizerNode, &equalizerNode,
+                        &postSpectrumNode, &preSpectrumNode, &outputNode, &inputNode })
+        leftovers->nodes.push_back (std::move (*node));
+    leftovers->ownNodes = std::move (ownNodes);
+    leftovers->graph = std::move (graph);
+    leftovers->pluginManager = std::move (pluginManager);
+
+    // The graph and the hosted plug-in belong to the message thread, with their timers and
+    // pending updates: a host deleting the plug-in elsewhere has them deleted there.
+    if (isMessageThreadOrNone())
+        leftovers.reset();
+    else
+        juce::MessageManager::callAsync ([rest = std::shared_ptr<Leftovers> (std::move (leftovers))] {});
+}
+
+void PluginProcessor::callOnMessageThread (std::function<void()> function)
+{
+    if (isMessageThreadOrNone())
+        function();
+    else
+        postToMessageThread (std::move (function));
+}
+
+void PluginProcessor::postToMessageThread (std::function<void()> function)
+{
+    juce::MessageManager::callAsync ([life = lifetime, function = std::move (function)] { life->run (function); });
 }
 
 bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -91,73 +178,66 @@ bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 void PluginProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     setRateAndBufferSizeDetails (sampleRate, samplesPerBlock);
-    callGraphOnMessageThread ([this, sampleRate, samplesPerBlock] { graph->prepareToPlay (sampleRate, samplesPerBlock); });
+    const auto generation = settingsGeneration.fetch_add (1) + 1;
 
-    bypassDelay.prepare (2);
-    prepared.store (true);
+    // Everything the audio thread owns is ready before this returns, so the first block is
+    // latency-matched whatever happened before, even while the graph is still being prepared.
+    preparedBlockSize = juce::jmax (1, samplesPerBlock);
+    workBuffer.setSize (chainChannels, preparedBlockSize);
+    bypassDelay.prepare (chainChannels);
+    audioLatency = getCurrentLatency();
+    bypassDelay.setDelay (audioLatency);
+    hostBypassMix.reset (sampleRate, hostBypassFadeSeconds);
+    hostBypassStartsSettled = true;
+    latencyAnnounced.store (true);
+    updateLatencySamples();
+
+    callOnMessageThread ([this, sampleRate, samplesPerBlock, generation] { prepareGraph (sampleRate, samplesPerBlock, generation); });
 }
 
-void PluginProcessor::callGraphOnMessageThread (std::function<void()> change)
+void PluginProcessor::prepareGraph (double sampleRate, int blockSize, int generation)
 {
-    // The graph rebuilds its render sequence at once only on the message thread; from any other
-    // thread it leaves the rebuild to an async update, renders silence until then, and that
-    // update may still be running when a host deletes the plug-in from its own thread. So the
-    // change is made on the message thread while this thread waits a little; a message thread
-    // that does not answer in time (busy, or blocked on this thread) gets the framework's way.
-    constexpr int maximumWaitMs = 2000;
-
-    if (juce::MessageManager::existsAndIsCurrentThread() || juce::MessageManager::getInstanceWithoutCreating() == nullptr)
-    {
-        change();
-        return;
-    }
-
-    struct Task
-    {
-        std::function<void()> change;
-        std::atomic<bool> claimed { false };
-        juce::WaitableEvent done;
-    };
-    auto task = std::make_shared<Task>();
-    task->change = std::move (change);
-
-    const auto posted = juce::MessageManager::callAsync ([task]
-                                                         {
-                                                             if (! task->claimed.exchange (true))
-                                                                 task->change();
-                                                             task->done.signal();
-                                                         });
-    if (posted && task->done.wait (maximumWaitMs))
-        return;
-
-    if (! task->claimed.exchange (true))
-        task->change();
-    else
-        task->done.wait (-1); // the message thread has started it; it touches this processor
+    // No block may be inside a node while it is prepared.
+    chains.withdrawAndWait();
+    graph->prepareToPlay (sampleRate, blockSize);
+    graphGeneration = generation;
+    graphBlockSize = juce::jmax (1, blockSize);
+    publishChain();
 }
 
 void PluginProcessor::releaseResources()
 {
-    prepared.store (false);
-    callGraphOnMessageThread ([this] { graph->releaseResources(); });
+    latencyAnnounced.store (false);
+    settingsGeneration.fetch_add (1);
+    callOnMessageThread ([this] { releaseGraph(); });
+}
+
+void PluginProcessor::releaseGraph()
+{
+    chains.withdrawAndWait();
+    graphGeneration = -1;
+    graph->releaseResources();
 }
 
 void PluginProcessor::reset()
 {
-    graph->reset();
+    // Our nodes clear their state at the start of the next block, on the audio thread (their
+    // resets take no lock); the hosted plug-in is reset where the host asked, as the graph would.
+    resetRequested.store (true);
+    if (auto node = getHostedNode(); node != nullptr)
+        node->getProcessor()->reset();
 }
 
 void PluginProcessor::updateGraph()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     using UpdateKind = juce::AudioProcessorGraph::UpdateKind;
 
-    // Every change but the last is deferred, and the last rebuilds synchronously: the audio
-    // thread only ever swaps from the old render sequence to the complete new one.
     for (const auto& c : graph->getConnections())
         graph->removeConnection (c, UpdateKind::async);
 
     // A hosted plug-in is prepared before it joins the graph, and the graph prepares new nodes
-    // itself; re-preparing it here could run under a block that is using it.
+    // itself.
     const auto hosted = getHostedNode();
 
     std::vector<std::pair<Node::Ptr, Node::Ptr>> chain {
@@ -179,7 +259,7 @@ void PluginProcessor::updateGraph()
     chain.emplace_back (postProcessorNode, postSpectrumNode);
     chain.emplace_back (postSpectrumNode, outputNode);
 
-    for (int channel = 0; channel < 2; ++channel)
+    for (int channel = 0; channel < chainChannels; ++channel)
         for (const auto& [from, to] : chain)
             graph->addConnection ({ { from->nodeID, channel }, { to->nodeID, channel } }, UpdateKind::async);
 
@@ -200,8 +280,29 @@ void PluginProcessor::updateGraph()
             processor->enableAllBuses();
     }
 
-    // A refused connection (a mono hosted plug-in's channel 1) stays missing.
+    // A refused connection (a mono hosted plug-in's channel 1) stays missing; the last change
+    // rebuilds at once, so the graph has prepared any new node before the chain is published.
     graph->removeIllegalConnections (UpdateKind::sync);
+
+    publishChain();
+}
+
+void PluginProcessor::publishChain()
+{
+    if (graph == nullptr || graphGeneration < 0)
+        return;
+
+    const auto hosted = getHostedNode();
+    std::vector<Node::Ptr> order { preSpectrumNode, equalizerNode, oversamplingNode };
+    if (hosted != nullptr)
+        order.push_back (hosted);
+    for (const auto& node : { deEqualizerNode, dryWetNode, postProcessorNode, postSpectrumNode })
+        order.push_back (node);
+
+    auto chain = std::make_unique<RenderChain> (std::move (order), hosted, graphBlockSize, graphGeneration);
+    publishedHostedLatency.store (chain->getHostedLatency());
+    chains.publish (std::move (chain));
+    updateLatencySamples();
 }
 
 PluginProcessor::Node::Ptr PluginProcessor::getHostedNode() const
@@ -210,75 +311,209 @@ PluginProcessor::Node::Ptr PluginProcessor::getHostedNode() const
     return hostedNode;
 }
 
-void PluginProcessor::setHostedNode (Node::Ptr node, int latencySamples)
+void PluginProcessor::setHostedNode (Node::Ptr node)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto latency = node != nullptr ? juce::jmax (0, node->getProcessor()->getLatencySamples()) : 0;
     {
         const juce::SpinLock::ScopedLockType lock (hostedNodeLock);
         hostedNode = std::move (node);
     }
-    setHostedLatency (latencySamples);
+    // The audio thread takes the new latency together with the chain that holds the plug-in
+    // (updateGraph); this is what the host hears of before the graph is prepared.
+    if (graphGeneration < 0)
+        publishedHostedLatency.store (latency);
 }
 
-void PluginProcessor::setHostedLatency (int latencySamples)
+void PluginProcessor::hostedLatencyChanged (juce::AudioProcessor* source)
 {
-    hostedLatency.store (juce::jmax (0, latencySamples));
-    updateLatencySamples();
+    if (source == nullptr)
+        return;
+
+    // Reported from inside a block on this very thread: the chain that block holds is the one
+    // running the plug-in, and no other thread writes its figure meanwhile.
+    if (renderingThread.load() == std::this_thread::get_id())
+        if (auto* held = chains.getHeld(); held != nullptr && held->hosted == source)
+            held->setHostedLatency (source->getLatencySamples());
+
+    hostedLatencyDirty.store (true);
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        lifetime->run ([this]
+                       {
+                           hostedLatencyDirty.store (false);
+                           refreshHostedLatency();
+                           updateLatencySamples();
+                       });
 }
 
-int PluginProcessor::computeLatency() const noexcept
+void PluginProcessor::refreshHostedLatency()
 {
-    return oversamplingProcessor->getLatencySamples() + hostedLatency.load();
+    const auto node = getHostedNode();
+    const auto latency = node != nullptr ? juce::jmax (0, node->getProcessor()->getLatencySamples()) : 0;
+
+    if (auto* latest = chains.getLatest(); latest != nullptr && node != nullptr && latest->hosted == node->getProcessor())
+        latest->setHostedLatency (latency);
+    publishedHostedLatency.store (latency);
+}
+
+void PluginProcessor::timerCallback()
+{
+    lifetime->run ([this]
+                   {
+                       chains.collectGarbage();
+                       if (hostedLatencyDirty.exchange (false))
+                           refreshHostedLatency();
+                       updateLatencySamples();
+                       pluginManager->handleDeferredChanges();
+                   });
+}
+
+int PluginProcessor::getCurrentLatency() const noexcept
+{
+    return oversamplingLatency + publishedHostedLatency.load();
 }
 
 void PluginProcessor::updateLatencySamples()
 {
-    // While blocks run, the audio thread owns the figure and reports it at its next block (the
-    // framework's latency is a plain value, so two threads must not write it). Before
-    // preparation, or after release, no block will come, so it is reported from here.
-    if (! prepared.load())
-        setLatencySamples (computeLatency());
-}
-
-void PluginProcessor::applyLatency() noexcept
-{
-    const auto latency = computeLatency();
-    dryWetProcessor->getMixer().setWetLatency (static_cast<float> (juce::jlimit (0, DryWetMixerProcessor::maximumWetLatency, latency)));
-    bypassDelay.setDelay (latency);
-
-    // Tells the host only when the figure changed: a latency change restarts processing in
-    // most hosts, so announcing it every block would never let them settle.
-    setLatencySamples (latency);
+    // JUCE tells its listeners (the host's wrapper) only when the figure changed, under its
+    // listener lock: so this never runs on the audio thread.
+    const juce::ScopedLock lock (announceLock);
+    if (latencyAnnounced.load())
+        setLatencySamples (getCurrentLatency());
 }
 
 void PluginProcessor::processAudioBlock (juce::AudioBuffer<float>& buffer)
 {
-    applyLatency();
+    renderBlock (buffer, false);
+}
 
+void PluginProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+    state.getParameterListeners().callAudioThreadBroadcasters();
+    renderBlock (buffer, true);
+}
+
+void PluginProcessor::renderBlock (juce::AudioBuffer<float>& buffer, bool hostBypassed) noexcept
+{
+    auto* chain = chains.acquire();
+    // A chain prepared for settings the host has since replaced: its nodes are about to be
+    // prepared again, and it must not be touched.
+    if (chain != nullptr && chain->generation != settingsGeneration.load())
+        chain = nullptr;
+
+    renderingThread.store (std::this_thread::get_id());
+
+    if (chain != nullptr)
+        audioLatency = oversamplingLatency + chain->getHostedLatency();
+    bypassDelay.setDelay (audioLatency);
+
+    if (chain != nullptr && resetRequested.exchange (false))
+        chain->resetOwnStages();
+
+    const auto target = hostBypassed ? 1.0f : 0.0f;
+    if (hostBypassStartsSettled)
+    {
+        hostBypassMix.setCurrentAndTargetValue (target);
+        hostBypassStartsSettled = false;
+    }
+    hostBypassMix.setTargetValue (target);
+
+    const auto total = buffer.getNumSamples();
+    if (chain == nullptr)
+    {
+        runBypassLine (buffer, 0, total);
+        hostBypassMix.setCurrentAndTargetValue (target);
+    }
+    else
+    {
+        dryWetProcessor->getMixer().setWetLatency (static_cast<float> (juce::jlimit (0, DryWetMixerProcessor::maximumWetLatency, audioLatency)));
+
+        // A host may send more than it announced (an LV2 host without a block bound): the whole
+        // top level goes in announced-size pieces, exactly as if the host had sent those.
+        const auto pieceSize = juce::jmin (chain->blockSize, preparedBlockSize);
+        for (int start = 0; start < total; start += pieceSize)
+            renderPiece (*chain, buffer, start, juce::jmin (pieceSize, total - start));
+    }
+
+    renderingThread.store ({});
+    chains.release();
+}
+
+void PluginProcessor::renderPiece (RenderChain& chain, juce::AudioBuffer<float>& buffer, int start, int numSamples) noexcept
+{
+    // The master switch: the delay line alone, the chain stands still. The host's bypass gives
+    // the same signal, so there is nothing to fade.
     if (state.params.focusBand().onOff->get() == false)
     {
-        juce::MidiBuffer noMidi;
-        processBlockBypassed (buffer, noMidi);
+        runBypassLine (buffer, start, numSamples);
+        hostBypassMix.setCurrentAndTargetValue (hostBypassMix.getTargetValue());
         return;
     }
 
     auto& mixer = dryWetProcessor->getMixer();
     mixer.setWetMixProportion (juce::jlimit (0.0f, 1.0f, state.params.dryWet->get()));
-    mixer.pushDrySamples (juce::dsp::AudioBlock<const float> { buffer });
+
+    const auto numChannels = juce::jmin (buffer.getNumChannels(), chainChannels);
+    const auto onlyEffectHeard = numChannels == chainChannels && ! hostBypassMix.isSmoothing() && hostBypassMix.getTargetValue() == 0.0f;
+
+    // The chain works in place when its output is all that is heard; otherwise on a stereo
+    // copy, while the buffer carries the delayed input.
+    float* channels[chainChannels];
+    for (int ch = 0; ch < chainChannels; ++ch)
+    {
+        if (onlyEffectHeard)
+        {
+            channels[ch] = buffer.getWritePointer (ch, start);
+            continue;
+        }
+
+        channels[ch] = workBuffer.getWritePointer (ch);
+        if (ch < numChannels)
+            juce::FloatVectorOperations::copy (channels[ch], buffer.getReadPointer (ch, start), numSamples);
+        else
+            juce::FloatVectorOperations::clear (channels[ch], numSamples);
+    }
+
+    mixer.pushDrySamples (juce::dsp::AudioBlock<const float> (channels, chainChannels, static_cast<size_t> (numSamples)));
 
     // Keeps the bypass line full of recent input, so switching off continues seamlessly.
-    const auto numChannels = juce::jmin (buffer.getNumChannels(), 2);
-    for (int ch = 0; ch < numChannels; ++ch)
-        bypassDelay.push (ch, buffer.getReadPointer (ch), buffer.getNumSamples());
+    if (onlyEffectHeard)
+        for (int ch = 0; ch < chainChannels; ++ch)
+            bypassDelay.push (ch, channels[ch], numSamples);
+    else
+        runBypassLine (buffer, start, numSamples);
 
-    juce::MidiBuffer noMidi;
-    graph->processBlock (buffer, noMidi);
+    chain.process (channels, numSamples, getPlayHead());
+
+    if (onlyEffectHeard)
+        return;
+
+    if (! hostBypassMix.isSmoothing())
+    {
+        if (hostBypassMix.getTargetValue() == 0.0f)
+            for (int ch = 0; ch < numChannels; ++ch)
+                juce::FloatVectorOperations::copy (buffer.getWritePointer (ch, start), channels[ch], numSamples);
+        return;
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto bypassed = hostBypassMix.getNextValue();
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            auto* out = buffer.getWritePointer (ch, start);
+            out[i] = bypassed * out[i] + (1.0f - bypassed) * channels[ch][i];
+        }
+    }
 }
 
-void PluginProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void PluginProcessor::runBypassLine (juce::AudioBuffer<float>& buffer, int start, int numSamples) noexcept
 {
-    const auto numChannels = juce::jmin (buffer.getNumChannels(), 2);
+    const auto numChannels = juce::jmin (buffer.getNumChannels(), chainChannels);
     for (int ch = 0; ch < numChannels; ++ch)
-        bypassDelay.process (ch, buffer.getReadPointer (ch), buffer.getWritePointer (ch), buffer.getNumSamples());
+        bypassDelay.process (ch, buffer.getReadPointer (ch, start), buffer.getWritePointer (ch, start), numSamples);
 }
 
 juce::AudioProcessorEditor* PluginProcessor::createEditor()

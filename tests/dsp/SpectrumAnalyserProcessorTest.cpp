@@ -44,11 +44,12 @@ namespace
     {
         double frequency;
         int position = 0;
+        // Made once, so that feeding allocates nothing of its own.
+        juce::MidiBuffer midi;
+        juce::AudioBuffer<float> block { 2, blockSize };
 
         void feed (juce::AudioProcessor& node, int numSamples)
         {
-            juce::MidiBuffer midi;
-            juce::AudioBuffer<float> block (2, blockSize);
             for (int done = 0; done < numSamples; done += blockSize)
             {
                 for (int i = 0; i < blockSize; ++i, ++position)
@@ -192,14 +193,50 @@ TEST (SpectrumAnalyserProcessor, BothNodesOfThePluginSeeItsSignal)
         << loudestBin (input) << " " << loudestBin (output);
 }
 
-TEST (SpectrumAnalyserProcessor, ResetPutsTheDisplayAtTheFloor)
+TEST (SpectrumAnalyserProcessor, ResetIsARequestThatPutsTheDisplayAtTheFloor)
 {
     Analyser analyser;
-    analyser.node.reset();
+    auto& task = analyser.task();
 
-    const std::lock_guard<std::recursive_mutex> guard (analyser.task().getLock());
-    for (const auto v : analyser.task().getDisplayLevels())
-        ASSERT_EQ (v, -100.0f);
+    // A host's audio thread resets the node while the display holds the lock: the reset must
+    // not wait for it.
+    std::future<void> reset;
+    {
+        const std::lock_guard<std::recursive_mutex> guard (task.getLock());
+        reset = std::async (std::launch::async, [&] { analyser.node.reset(); });
+        const auto returned = reset.wait_for (std::chrono::seconds (2)) == std::future_status::ready;
+        EXPECT_TRUE (returned);
+        EXPECT_TRUE (task.isResetPending());
+        EXPECT_EQ (task.getDisplayLevels()[10], 0.0f); // still as prepared
+    }
+    reset.wait();
+
+    // Carried out off the audio thread: here, as the display switches the task on. (The lock
+    // held meanwhile keeps the first frame from smoothing the levels before they are read.)
+    {
+        const std::lock_guard<std::recursive_mutex> guard (task.getLock());
+        task.setShouldBeRunning (true);
+        EXPECT_FALSE (task.isResetPending());
+        EXPECT_EQ (task.getDisplayLevels()[10], -100.0f);
+    }
+
+    // And by the background thread while it runs. Without a reset, levels only ever approach
+    // -25 from above (nothing maps below it); after one they climb towards it from -100.
+    SineFeeder sine { binFrequency (300) };
+    sine.feed (analyser.node, 2 * Task::fftSizeFor (rate));
+    ASSERT_TRUE (test::pumpUntil ([&] { return showsPeakAt (task, 300); }, 5000));
+    juce::AudioBuffer<float> silence (2, 2 * Task::fftSizeFor (rate));
+    silence.clear();
+    juce::MidiBuffer midi;
+    analyser.node.processBlock (silence, midi);
+    analyser.node.reset();
+    EXPECT_TRUE (test::pumpUntil ([&] { return ! task.isResetPending(); }, 5000));
+    {
+        const std::lock_guard<std::recursive_mutex> guard (task.getLock());
+        for (const auto v : task.getDisplayLevels())
+            ASSERT_LT (v, -25.5f);
+    }
+    task.setShouldBeRunning (false);
 }
 
 TEST (SpectrumAnalyserProcessor, AudioBackgroundAndDisplayThreadsTogether)

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace brantel::foundation
 {
 namespace
@@ -51,6 +53,40 @@ TEST (GlobalPluginSettings, OneObjectPerFileWrittenAsCompactUtf16)
     EXPECT_EQ (static_cast<uint8_t> (bytes[1]), 0xfe);
     EXPECT_EQ (fileText (file), R"({"plugin_settings":{"chowdsp_presets_user_presets_dir":"/some/folder"}})");
     EXPECT_EQ (second->getProperty ("chowdsp_presets_user_presets_dir"), "/some/folder");
+}
+
+TEST (GlobalPluginSettings, SharedAndUsedFromManyThreadsAtOnce)
+{
+    // Hosts build plug-in instances on threads of their own, several at a time.
+    TempFolder temp;
+    for (int round = 0; round < 20; ++round)
+    {
+        const auto file = temp.folder.getChildFile ("round" + juce::String (round) + "/.plugin_settings.json");
+        constexpr int numThreads = 6;
+        std::vector<std::shared_ptr<GlobalPluginSettings>> got (numThreads);
+        std::atomic<int> waiting { numThreads };
+        std::vector<std::thread> threads;
+        for (int t = 0; t < numThreads; ++t)
+        {
+            threads.emplace_back ([&, t]
+                                  {
+                                      --waiting;
+                                      while (waiting.load() > 0)
+                                          std::this_thread::yield();
+                                      got[static_cast<size_t> (t)] = GlobalPluginSettings::getShared (file);
+                                      auto connection = got[static_cast<size_t> (t)]->addPropertyListener ("k", [] {});
+                                      got[static_cast<size_t> (t)]->setProperty ("k" + juce::String (t), t);
+                                      EXPECT_TRUE (got[static_cast<size_t> (t)]->hasProperty ("k" + juce::String (t)));
+                                  });
+        }
+        for (auto& thread : threads)
+            thread.join();
+
+        for (const auto& settings : got)
+            ASSERT_EQ (settings.get(), got[0].get()) << round;
+        for (int t = 0; t < numThreads; ++t)
+            EXPECT_EQ (got[0]->getProperty ("k" + juce::String (t)), t);
+    }
 }
 
 TEST (GlobalPluginSettings, ReadsAnExistingFileAndRewritesAnUnreadableOne)

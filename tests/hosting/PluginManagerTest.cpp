@@ -1,3 +1,4 @@
+#include "AllocationCounter.h"
 #include "TestUtils.h"
 #include "hosting/PluginManager.h"
 #include "scanner/ScanTestUtils.h"
@@ -17,9 +18,13 @@ namespace
     /** The hosted test plug-in's gain and latency parameters, set as a host's automation would. */
     void setHostedParams (PluginProcessor& processor, float gain, int latency)
     {
-        const auto& params = processor.getHostedNode()->getProcessor()->getParameters();
-        params[0]->setValueNotifyingHost (gain / 2.0f);
-        params[1]->setValueNotifyingHost (static_cast<float> (latency) / 20000.0f);
+        for (auto* param : processor.getHostedNode()->getProcessor()->getParameters())
+        {
+            if (param->getName (100) == "Gain")
+                param->setValueNotifyingHost (gain / 2.0f);
+            else if (param->getName (100) == "Latency")
+                param->setValueNotifyingHost (static_cast<float> (latency) / 20000.0f);
+        }
     }
 
     float hostedGain (PluginProcessor& processor)
@@ -317,6 +322,183 @@ TEST_F (HostingFixture, AudioKeepsFlowingWhilePluginsComeAndGo)
     audio.join();
     EXPECT_GT (blocks.load(), 100);
     EXPECT_EQ (silentBlocks.load(), 0);
+}
+
+namespace
+{
+    /** What a host's wrapper hears from the processor, and on which threads. */
+    struct HostListener : juce::AudioProcessorListener
+    {
+        std::atomic<int> latencyAnnouncements { 0 }, parameterChanges { 0 }, callsOffMessageThread { 0 };
+
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override
+        {
+            ++parameterChanges;
+            noteThread();
+        }
+
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            latencyAnnouncements += details.latencyChanged ? 1 : 0;
+            noteThread();
+        }
+
+        void noteThread()
+        {
+            if (! juce::MessageManager::existsAndIsCurrentThread())
+                ++callsOffMessageThread;
+        }
+    };
+} // namespace
+
+TEST_F (HostingFixture, LatencyIsAnnouncedOnceAndAgainWhenTheHostedPluginChangesIt)
+{
+    // A processor the host listens to from the start.
+    processor = std::make_unique<PluginProcessor>();
+    HostListener listener;
+    processor->addListener (&listener);
+    processor->getPluginManager().getKnownPluginList().addType (vst3);
+    processor->prepareToPlay (sampleRate, blockSize);
+
+    auto block = test::makeNoise (2, blockSize);
+    juce::MidiBuffer midi;
+    processor->processBlock (block, midi);
+    test::pumpMessages (50);
+    EXPECT_EQ (listener.latencyAnnouncements.load(), 1);
+    EXPECT_EQ (processor->getLatencySamples(), oversamplingLatency());
+
+    // A hosted plug-in without latency changes nothing the host must hear.
+    host (vst3);
+    ASSERT_TRUE (waitForHosted ("Cinderhold Test Gain"));
+    test::pumpMessages (100);
+    for (int i = 0; i < 20; ++i)
+        processor->processBlock (block, midi);
+    test::pumpMessages (50);
+    EXPECT_EQ (listener.latencyAnnouncements.load(), 1);
+
+    // One that takes on a latency is announced exactly once.
+    setHostedParams (*processor, 1.0f, 100);
+    ASSERT_TRUE (playUntilLatency (100 + oversamplingLatency()));
+    for (int i = 0; i < 40; ++i)
+        processor->processBlock (block, midi);
+    test::pumpMessages (100);
+    EXPECT_EQ (listener.latencyAnnouncements.load(), 2);
+    processor->removeListener (&listener);
+}
+
+TEST_F (HostingFixture, LatencyReportedOnTheAudioThreadReachesTheHostFromTheMessageThread)
+{
+    // JUCE's LV2 hosting reads a plug-in's latency after each block, on the audio thread.
+    host (lv2);
+    ASSERT_TRUE (waitForHosted ("Cinderhold Test Gain"));
+    test::pumpMessages (100);
+
+    HostListener listener;
+    processor->addListener (&listener);
+    const auto counterBefore = processor->getParams().stateVersionNum->get();
+
+    std::atomic<bool> running { true };
+    std::thread audio ([&]
+                       {
+                           auto block = test::makeNoise (2, blockSize);
+                           juce::MidiBuffer midi;
+                           while (running)
+                           {
+                               processor->processBlock (block, midi);
+                               std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                           }
+                       });
+
+    const auto expected = 250 + oversamplingLatency();
+    setHostedParams (*processor, 1.0f, 250);
+    const auto reached = test::pumpUntil ([&] { return processor->getLatencySamples() == expected; }, 5000);
+    test::pumpMessages (100);
+    running = false;
+    audio.join();
+    processor->removeListener (&listener);
+
+    EXPECT_TRUE (reached);
+    EXPECT_EQ (listener.latencyAnnouncements.load(), 1);
+    EXPECT_GT (listener.parameterChanges.load(), 0);
+    EXPECT_NE (processor->getParams().stateVersionNum->get(), counterBefore);
+    EXPECT_EQ (listener.callsOffMessageThread.load(), 0);
+}
+
+TEST_F (HostingFixture, AudioThreadAllocatesNothingWhilePluginsComeAndGo)
+{
+    // Hosted plug-ins that allocate nothing themselves: JUCE 7.0.5's own VST3 and LV2 wrappers,
+    // which the test plug-ins above are built with, allocate on the audio thread in every block
+    // (see the README), and would hide what this processor does. Two copies of a bare VST2
+    // pass-through, so that one can replace the other.
+    test::TemporaryFolder folder;
+    const juce::File shell (CINDERHOLD_TEST_PLUGIN_TESTSHELL_VST);
+    std::vector<juce::PluginDescription> plugins;
+    for (const auto* name : { "First.so", "Second.so" })
+    {
+        const auto copy = test::copyFile (shell, folder.getFile(), name);
+        juce::VSTPluginFormat vst;
+        juce::OwnedArray<juce::PluginDescription> types;
+        vst.findAllTypesForFile (types, copy.getFullPathName());
+        ASSERT_FALSE (types.isEmpty()) << name;
+        plugins.push_back (*types[0]);
+        processor->getPluginManager().getKnownPluginList().addType (*types[0]);
+    }
+
+    test::setParam (*processor->getParams().dryWet, 0.7f);
+    std::atomic<bool> running { true };
+    std::atomic<size_t> allocations { 0 };
+    std::atomic<int> blocks { 0 };
+
+    // The host's audio thread: block sizes that change from block to block (within what was
+    // announced), the host's bypass and the master switch going on and off, and everything the
+    // thread does counted, the hosted plug-ins' processing included.
+    std::thread audio ([&]
+                       {
+                           const int sizes[] { 256, 1, 37, 200, 256, 64, 3, 255, 128 };
+                           auto input = test::makeNoise (2, blockSize);
+                           juce::MidiBuffer midi;
+                           auto& master = *processor->getParams().focusBand().onOff;
+                           test::ScopedAllocationCounter counter;
+                           for (int i = 0; running; ++i)
+                           {
+                               juce::AudioBuffer<float> block (input.getArrayOfWritePointers(), 2, sizes[i % 9]);
+                               if (i % 50 == 0)
+                                   master.setValueNotifyingHost (i % 100 == 0 ? 0.0f : 1.0f);
+                               if ((i / 35) % 2 == 1)
+                                   processor->processBlockBypassed (block, midi);
+                               else
+                                   processor->processBlock (block, midi);
+                               ++blocks;
+                               allocations = counter.count();
+                               std::this_thread::sleep_for (std::chrono::microseconds (300));
+                           }
+                       });
+
+    auto hostedIs = [&] (const juce::PluginDescription& d)
+    {
+        auto node = processor->getHostedNode();
+        auto* instance = node != nullptr ? dynamic_cast<juce::AudioPluginInstance*> (node->getProcessor()) : nullptr;
+        return instance != nullptr && instance->getPluginDescription().fileOrIdentifier == d.fileOrIdentifier;
+    };
+
+    test::pumpMessages (200);
+    for (int round = 0; round < 3; ++round)
+    {
+        host (plugins[0]);
+        ASSERT_TRUE (test::pumpUntil ([&] { return hostedIs (plugins[0]); }, 5000));
+        test::pumpMessages (150);
+        host (plugins[1]);
+        ASSERT_TRUE (test::pumpUntil ([&] { return hostedIs (plugins[1]); }, 5000));
+        test::pumpMessages (150);
+        processor->getNonParams().fileOrIdentifier.set ({});
+        ASSERT_TRUE (test::pumpUntil ([&] { return processor->getHostedNode() == nullptr; }, 5000));
+        test::pumpMessages (150);
+    }
+
+    running = false;
+    audio.join();
+    EXPECT_GT (blocks.load(), 500);
+    EXPECT_EQ (allocations.load(), 0u);
 }
 
 TEST (KnownPluginList, RoundTripsThroughItsFileInOrder)

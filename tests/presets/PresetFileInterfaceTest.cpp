@@ -1,10 +1,13 @@
+#include "PluginInstanceStub.h"
 #include "PresetTestHelpers.h"
 #include "TestUtils.h"
 #include "presets/PresetFileInterface.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <sys/resource.h>
 
 namespace brantel
@@ -14,32 +17,10 @@ using namespace test;
 namespace
 {
     /** Stands in for another maker's plug-in: its state block is a fixed text. */
-    struct FakeHostedPlugin : juce::AudioPluginInstance
+    struct FakeHostedPlugin : PluginInstanceStub
     {
-        FakeHostedPlugin()
-            : juce::AudioPluginInstance (BusesProperties()
-                                             .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                             .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
-        {
-        }
-
-        void fillInPluginDescription (juce::PluginDescription& d) const override { d.name = getName(); }
         const juce::String getName() const override { return "Fake"; }
-        void prepareToPlay (double, int) override {}
-        void releaseResources() override {}
-        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        double getTailLengthSeconds() const override { return 0.0; }
-        bool acceptsMidi() const override { return false; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
         void getStateInformation (juce::MemoryBlock& d) override { d.append (stateText.data(), stateText.size()); }
-        void setStateInformation (const void*, int) override {}
 
         std::string stateText = "fake plug-in state";
     };
@@ -134,7 +115,7 @@ TEST_F (PresetFileInterfaceTest, HostedPluginTravelsWithThePreset)
 
     auto fake = std::make_unique<FakeHostedPlugin>();
     juce::MemoryBlock expectedState (fake->stateText.data(), fake->stateText.size());
-    processor.setHostedNode (processor.getGraph().addNode (std::move (fake)), 0);
+    processor.setHostedNode (processor.getGraph().addNode (std::move (fake)));
     processor.getNonParams().fileOrIdentifier.set ("/plugins/Fake.vst3");
 
     const auto hosted = files.createHostedPluginState();
@@ -262,18 +243,21 @@ TEST_F (PresetFileInterfaceTest, ResaveAndDeleteUseTheFileReadNotTheOneNamedInsi
     EXPECT_EQ (manager.getCurrentPreset()->name, "Default");
 }
 
-TEST_F (PresetFileInterfaceTest, AResaveThatCannotBeWrittenKeepsThePreviousPreset)
+TEST_F (PresetFileInterfaceTest, AResaveThatCannotBeWrittenKeepsThePreviousPresetAndSaysWhy)
 {
     PluginProcessor processor;
     PresetFileInterface files (processor);
+    std::vector<juce::String> told;
+    files.showMessage = [&] (const juce::String& title, const juce::String& message) { told.push_back (title + "|" + message); };
     saveAs (files, "Precious");
+    EXPECT_TRUE (told.empty());
     const auto file = temp.folder.getChildFile ("Precious.preset");
     const auto before = file.loadFileAsString();
 
     // A hosted plug-in with a large state, and a file-size limit the write runs into midway.
     auto fake = std::make_unique<FakeHostedPlugin>();
     fake->stateText.assign (64 * 1024, 'z');
-    processor.setHostedNode (processor.getGraph().addNode (std::move (fake)), 0);
+    processor.setHostedNode (processor.getGraph().addNode (std::move (fake)));
     rlimit saved {};
     ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &saved), 0);
     const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
@@ -288,6 +272,69 @@ TEST_F (PresetFileInterfaceTest, AResaveThatCannotBeWrittenKeepsThePreviousPrese
 
     EXPECT_EQ (file.loadFileAsString(), before);
     EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+    ASSERT_EQ (told.size(), 1u);
+    EXPECT_EQ (told[0], "Failed To Save Preset!|Failed to save the preset to " + file.getFullPathName() + ": " + juce::String (std::strerror (EFBIG)));
+    EXPECT_EQ (processor.getPresetManager().getCurrentPreset()->name, "Precious");
+}
+
+TEST_F (PresetFileInterfaceTest, ASaveWhereNoFolderCanBeMadeSaysWhyAndListsNothing)
+{
+    // The user folder lies below an ordinary file, so it can neither exist nor be created
+    // (making the folders on the way fails where that file already is).
+    const auto blocker = temp.folder.getChildFile ("not a folder");
+    ASSERT_TRUE (blocker.replaceWithText ("x"));
+    useUserPresetFolder (blocker.getChildFile ("Presets"));
+
+    PluginProcessor processor;
+    PresetFileInterface files (processor);
+    std::vector<juce::String> told;
+    files.showMessage = [&] (const juce::String& title, const juce::String& message) { told.push_back (title + "|" + message); };
+    saveAs (files, "Nowhere");
+
+    const auto target = blocker.getChildFile ("Presets/Nowhere.preset");
+    ASSERT_EQ (told.size(), 1u);
+    EXPECT_EQ (told[0], "Failed To Save Preset!|Failed to save the preset to " + target.getFullPathName() + ": " + juce::String (std::strerror (EEXIST)));
+    EXPECT_EQ (listedNames (processor.getPresetManager()), (std::vector<juce::String> { "Default" }));
+    EXPECT_EQ (processor.getPresetManager().getCurrentPreset()->name, "Default");
+    useUserPresetFolder (temp.folder);
+}
+
+TEST_F (PresetFileInterfaceTest, ARestoredSessionKeepsItsOwnHostedPluginWhileAnEditorIsOpen)
+{
+    // The session last used a preset that names one hosted plug-in, then hosted another.
+    juce::MemoryBlock block;
+    {
+        PluginProcessor saved;
+        auto& manager = saved.getPresetManager();
+        manager.loadPreset (manager.createUserPreset ("Hosting", { { "dry_wet", 0.25 },
+                                                                   { "hosted_plugin", { { "file_or_identifier", "/plugins/FromPreset.vst3" }, { "filterState", "5.FromPreset" } } } }));
+        saved.getNonParams().filterState.set ("7.Session");
+        saved.getNonParams().fileOrIdentifier.set ("/plugins/FromSession.vst3");
+        saved.getStateInformation (block);
+    }
+
+    // The editor's part: whatever plug-in a loaded preset names becomes the hosted one.
+    PluginProcessor processor;
+    PresetFileInterface files (processor);
+    int presetsLoaded = 0;
+    auto loaded = processor.getPresetManager().presetLoadedBroadcaster.connect ([&] { ++presetsLoaded; });
+    files.hostedPluginCallback = [&] (const juce::String& id, const juce::String& hostedState)
+    {
+        processor.getNonParams().filterState.set (hostedState);
+        processor.getNonParams().fileOrIdentifier.set (id);
+    };
+
+    processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+    EXPECT_EQ (presetsLoaded, 1);
+    EXPECT_EQ (processor.getPresetManager().getCurrentPreset()->name, "Hosting");
+    EXPECT_EQ (processor.getNonParams().fileOrIdentifier.get(), "/plugins/FromSession.vst3");
+    EXPECT_EQ (processor.getNonParams().filterState.get(), "7.Session");
+    EXPECT_FLOAT_EQ (processor.getParams().dryWet->get(), 0.25f);
+
+    // Loading the preset afterwards, by the user's hand, does bring in its plug-in.
+    processor.getPresetManager().loadPreset (*processor.getPresetManager().getCurrentPreset());
+    EXPECT_EQ (processor.getNonParams().fileOrIdentifier.get(), "/plugins/FromPreset.vst3");
+    EXPECT_EQ (processor.getNonParams().filterState.get(), "5.FromPreset");
 }
 
 TEST_F (PresetFileInterfaceTest, LoadingAnInvalidChosenFileReportsItAndChangesNothing)

@@ -1,4 +1,5 @@
 #include "AllocationCounter.h"
+#include "PluginInstanceStub.h"
 #include "TestUtils.h"
 #include "processor/PluginProcessor.h"
 
@@ -213,47 +214,271 @@ TEST (PluginProcessor, ProgramsAreOneUnnamedProgram)
     EXPECT_FALSE (processor.producesMidi());
 }
 
-TEST (PluginProcessor, AudioThreadDoesNotAllocate)
+TEST (PluginProcessor, AudioThreadDoesNotAllocateAtAnyBlockSizeOrBypass)
 {
-    for (const auto blockSize : { 1, 37, 512, 4096 })
+    constexpr int prepared = 512;
+    auto processor = makePrepared (prepared);
+    auto& params = processor->getParams();
+    test::setParam (*params.harmonicOnOff, 1.0f);
+    test::setParam (*params.saturationType, 1.0f);
+    test::setParam (*params.autoGainOnOff, 1.0f);
+    test::setParam (*params.focusBand().gain, 6.0f);
+
+    // Every size the host may send within what it announced, in an order that changes the size
+    // from block to block, with both bypasses switched on and off among them.
+    const std::vector<int> sizes { 512, 1, 37, 512, 64, 511, 2, 256, 100, 512, 13, 480 };
+    auto input = test::makeNoise (2, prepared);
+    juce::MidiBuffer midi;
+
+    test::ScopedAllocationCounter allocations;
+    for (int round = 0; round < 4; ++round)
     {
-        SCOPED_TRACE (blockSize);
-        auto processor = makePrepared (blockSize);
-        auto buffer = test::makeNoise (2, blockSize);
-        juce::MidiBuffer midi;
-
-        test::setParam (*processor->getParams().harmonicOnOff, 1.0f);
-        test::setParam (*processor->getParams().saturationType, 1.0f);
-        test::setParam (*processor->getParams().autoGainOnOff, 1.0f);
-        test::setParam (*processor->getParams().focusBand().gain, 6.0f);
-
-        test::ScopedAllocationCounter allocations;
-        for (int i = 0; i < 8; ++i)
+        for (size_t i = 0; i < sizes.size(); ++i)
         {
+            juce::AudioBuffer<float> block (input.getArrayOfWritePointers(), 2, sizes[i]);
             if (i == 4)
-                test::setParam (*processor->getParams().focusBand().onOff, 0.0f);
-            processor->processBlock (buffer, midi);
+                params.focusBand().onOff->setValueNotifyingHost (round % 2 == 0 ? 0.0f : 1.0f);
+            if ((i + static_cast<size_t> (round)) % 3 == 0)
+                processor->processBlockBypassed (block, midi);
+            else
+                processor->processBlock (block, midi);
         }
-        EXPECT_EQ (allocations.count(), 0u);
+    }
+    EXPECT_EQ (allocations.count(), 0u);
+}
+
+TEST (PluginProcessor, BlocksLargerThanPreparedSoundAsTheAnnouncedSizeWould)
+{
+    // With no bound on the block size (some LV2 hosts), a block may be many times the
+    // announced one; the dry path must not lose what does not fit.
+    for (const auto dryWet : { 0.0f, 0.5f })
+    {
+        const auto input = test::makeNoise (2, 48000, 0.5f, 3);
+        auto run = [&] (int blockSize)
+        {
+            auto processor = std::make_unique<PluginProcessor>();
+            processor->prepareToPlay (sampleRate, 512);
+            test::setParam (*processor->getParams().dryWet, dryWet);
+            test::setParam (*processor->getParams().saturationType, 3.0f);
+            test::setParam (*processor->getParams().gritSaturator, 9.0f);
+            return test::processInBlocks (*processor, input, blockSize);
+        };
+
+        const auto reference = run (512);
+        for (const auto blockSize : { 2048, 4096, 1000 })
+        {
+            SCOPED_TRACE (juce::String (blockSize) + " " + juce::String (dryWet));
+            const auto output = run (blockSize);
+            float worst = 0.0f;
+            for (int ch = 0; ch < 2; ++ch)
+                for (int n = 0; n < output.getNumSamples(); ++n)
+                    worst = juce::jmax (worst, std::abs (output.getSample (ch, n) - reference.getSample (ch, n)));
+            EXPECT_LT (worst, 1.0e-6f);
+        }
     }
 }
 
-TEST (PluginProcessor, LatencyChangeIsAnnouncedOnlyWhenItChanges)
+namespace
 {
-    struct Counter : juce::AudioProcessorListener
+    /** A hosted plug-in stand-in: a whole-sample delay that reports it as its latency. */
+    struct DelayingPlugin : test::PluginInstanceStub
     {
-        int latencyChanges = 0;
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& d) override { latencyChanges += d.latencyChanged ? 1 : 0; }
-    } counter;
+        explicit DelayingPlugin (int delaySamples) : delay (delaySamples) { setLatencySamples (delay); }
 
+        const juce::String getName() const override { return "Delaying"; }
+        void prepareToPlay (double, int) override
+        {
+            history.setSize (2, delay + 1);
+            history.clear();
+            position = 0;
+        }
+        void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
+        {
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    history.setSample (ch, position, buffer.getSample (ch, i));
+                    buffer.setSample (ch, i, history.getSample (ch, (position + 1) % (delay + 1)));
+                }
+                position = (position + 1) % (delay + 1);
+            }
+        }
+
+        const int delay;
+        juce::AudioBuffer<float> history;
+        int position = 0;
+    };
+} // namespace
+
+TEST (PluginProcessor, HostedLatencyArrivesWithTheChainThatHoldsThePlugin)
+{
+    constexpr int blockSize = 256;
+    constexpr int hostedDelay = 300;
     PluginProcessor processor;
-    processor.addListener (&counter);
-    processor.prepareToPlay (sampleRate, 64);
-    const auto input = test::makeNoise (2, 64 * 50);
-    test::processInBlocks (processor, input, 64);
-    EXPECT_LE (counter.latencyChanges, 1);
-    processor.removeListener (&counter);
+    processor.prepareToPlay (sampleRate, blockSize);
+    test::setParam (*processor.getParams().dryWet, 0.5f);
+    const auto ownLatency = processor.getLatencySamples();
+
+    // Low sines pass the oversampling filters unchanged, so the wet path is the delayed input.
+    const auto length = 60 * blockSize;
+    juce::AudioBuffer<float> input (2, length);
+    for (int n = 0; n < length; ++n)
+        for (int ch = 0; ch < 2; ++ch)
+            input.setSample (ch, n, 0.4f * std::sin (0.011f * static_cast<float> (n)) + 0.3f * std::sin (0.047f * static_cast<float> (n) + 1.0f));
+
+    juce::AudioBuffer<float> output (input);
+    juce::MidiBuffer midi;
+    int next = 0;
+    auto play = [&] (int blocks)
+    {
+        for (int b = 0; b < blocks; ++b, next += blockSize)
+        {
+            juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 2, next, blockSize);
+            processor.processBlock (block, midi);
+        }
+    };
+    // Largest distance of each sample from the closest of the outputs the mix may give.
+    auto worstFrom = [&] (int from, int to, std::vector<std::pair<float, int>> candidates)
+    {
+        float worst = 0.0f;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int n = from; n < to; ++n)
+            {
+                auto best = std::numeric_limits<float>::max();
+                for (const auto& [gain, delay] : candidates)
+                    best = juce::jmin (best, std::abs (output.getSample (ch, n) - gain * input.getSample (ch, n - delay)));
+                worst = juce::jmax (worst, best);
+            }
+        return worst;
+    };
+
+    play (30);
+
+    // In the graph, not yet wired in: the audio thread keeps the chain it has, and its latency.
+    auto node = processor.getGraph().addNode (std::make_unique<DelayingPlugin> (hostedDelay));
+    processor.setHostedNode (node);
+    const auto beforeSwap = next;
+    play (4);
+    EXPECT_LT (worstFrom (beforeSwap, next, { { 1.0f, ownLatency } }), 2.0e-3f);
+
+    // Wired in: from the first block of the new chain the dry path waits for the plug-in too
+    // (half the mix while the plug-in's own delay fills, all of it after).
+    processor.updateGraph();
+    const auto afterSwap = next;
+    play (20);
+    const auto total = ownLatency + hostedDelay;
+    EXPECT_LT (worstFrom (afterSwap, next, { { 0.5f, total }, { 1.0f, total } }), 2.0e-3f);
+    EXPECT_LT (worstFrom (afterSwap + hostedDelay + blockSize, next, { { 1.0f, total } }), 2.0e-3f);
+    test::pumpMessages (30);
+    EXPECT_EQ (processor.getLatencySamples(), total);
 }
+
+class HostBypassAtBlockSize : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P (HostBypassAtBlockSize, IsLatencyMatchedFromTheFirstBlockWhateverCameBefore)
+{
+    const auto blockSize = GetParam();
+    const auto input = test::makeNoise (2, 6000, 0.5f, 11);
+
+    // A fresh processor, and one that played with other settings at another block size first.
+    PluginProcessor fresh;
+    PluginProcessor used;
+    used.prepareToPlay (sampleRate, 300);
+    test::setParam (*used.getParams().dryWet, 0.2f);
+    test::processInBlocks (used, test::makeNoise (2, 4000, 0.5f, 5), 300);
+    used.releaseResources();
+
+    for (auto* processor : { &fresh, &used })
+    {
+        processor->prepareToPlay (sampleRate, blockSize);
+        const auto latency = processor->getLatencySamples();
+        EXPECT_GT (latency, 0);
+
+        juce::AudioBuffer<float> output (input);
+        juce::MidiBuffer midi;
+        for (int start = 0; start < output.getNumSamples(); start += blockSize)
+        {
+            juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 2, start, juce::jmin (blockSize, output.getNumSamples() - start));
+            processor->processBlockBypassed (block, midi);
+        }
+
+        // Silence before the first sample, then the input, `latency` samples late, exactly.
+        float worst = 0.0f;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int n = 0; n < output.getNumSamples(); ++n)
+                worst = juce::jmax (worst, std::abs (output.getSample (ch, n) - (n >= latency ? input.getSample (ch, n - latency) : 0.0f)));
+        EXPECT_EQ (worst, 0.0f);
+        EXPECT_EQ (processor->getLatencySamples(), latency);
+    }
+}
+
+TEST_P (HostBypassAtBlockSize, SwitchingLosesNoSampleAndDoesNotClick)
+{
+    const auto blockSize = GetParam();
+    const auto length = 48000;
+
+    // Low sines, so that the signals' own steps from sample to sample are small.
+    juce::AudioBuffer<float> input (2, length);
+    for (int n = 0; n < length; ++n)
+        for (int ch = 0; ch < 2; ++ch)
+            input.setSample (ch, n, 0.3f * std::sin (0.013f * static_cast<float> (n)) + 0.2f * std::sin (0.031f * static_cast<float> (n) + static_cast<float> (ch)));
+
+    // Switched on and off several times, at points that fall inside blocks for most sizes.
+    auto run = [&] (bool toggle, bool alwaysBypassed, float dryWet)
+    {
+        PluginProcessor processor;
+        processor.prepareToPlay (sampleRate, blockSize);
+        auto& params = processor.getParams();
+        test::setParam (*params.dryWet, dryWet);
+        test::setParam (*params.saturationType, 3.0f);
+        test::setParam (*params.gritSaturator, 15.0f);
+        test::setParam (*params.outputGain, dryWet > 0.0f ? 6.0f : 0.0f);
+
+        juce::AudioBuffer<float> output (input);
+        juce::MidiBuffer midi;
+        bool bypassed = alwaysBypassed;
+        for (int start = 0; start < length; start += blockSize)
+        {
+            if (toggle && start >= 12000)
+                bypassed = ((start - 12000) / 4801) % 2 == 0;
+            juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 2, start, juce::jmin (blockSize, length - start));
+            if (bypassed)
+                processor.processBlockBypassed (block, midi);
+            else
+                processor.processBlock (block, midi);
+        }
+        return std::pair { output, processor.getLatencySamples() };
+    };
+
+    // A dry-only effect is the delayed input itself, so every switch must continue it exactly.
+    {
+        const auto [output, latency] = run (true, false, 0.0f);
+        float worst = 0.0f;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int n = 11000; n < length; ++n)
+                worst = juce::jmax (worst, std::abs (output.getSample (ch, n) - input.getSample (ch, n - latency)));
+        EXPECT_LT (worst, 1.0e-6f);
+    }
+
+    // With heavy saturation the two signals differ a lot; a switch may move from one to the
+    // other no faster than each moves on its own.
+    auto largestStep = [] (const juce::AudioBuffer<float>& b)
+    {
+        float step = 0.0f;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int n = 6000; n < b.getNumSamples(); ++n)
+                step = juce::jmax (step, std::abs (b.getSample (ch, n) - b.getSample (ch, n - 1)));
+        return step;
+    };
+    const auto effectStep = largestStep (run (false, false, 1.0f).first);
+    const auto bypassStep = largestStep (run (false, true, 1.0f).first);
+    const auto switchedStep = largestStep (run (true, false, 1.0f).first);
+    EXPECT_LT (switchedStep, 1.5f * juce::jmax (effectStep, bypassStep));
+}
+
+INSTANTIATE_TEST_SUITE_P (PluginProcessor, HostBypassAtBlockSize, ::testing::Values (1, 37, 512));
 
 } // namespace brantel

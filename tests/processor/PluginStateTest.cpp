@@ -1,8 +1,11 @@
 #include "TestUtils.h"
+#include "foundation/StateSerializer.h"
 #include "processor/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <set>
 #include <thread>
 
 namespace brantel
@@ -196,6 +199,111 @@ TEST (PluginState, RestoresFromOtherThreadsRunInOrderOnTheMessageThread)
     auto& gain = *processor.getParams().outputGain;
     ASSERT_TRUE (test::pumpUntil ([&] { return gain.get() != 0.0f; }, 1000));
     EXPECT_FLOAT_EQ (gain.get(), -9.0f);
+}
+
+TEST (PluginState, ARestoredSessionWinsOverTheFirstPresetWhicheverComesFirst)
+{
+    // A session that moved dry/wet away from "Default".
+    juce::MemoryBlock block;
+    {
+        PluginProcessor saved;
+        test::setParam (*saved.getParams().dryWet, 0.125f);
+        saved.getState().getParameterListeners().updateBroadcastersFromMessageThread();
+        block = saveState (saved);
+    }
+
+    // Built on a host's thread, the processor queues "Default" for the message thread; the
+    // host restores its session from the message thread before that runs, right after
+    // construction on its own thread, or from yet another thread.
+    enum class From { messageThread, constructingThread, otherThread };
+    for (const auto from : { From::messageThread, From::constructingThread, From::otherThread })
+    {
+        SCOPED_TRACE (static_cast<int> (from));
+        std::unique_ptr<PluginProcessor> processor;
+        std::thread host ([&]
+                          {
+                              processor = std::make_unique<PluginProcessor>();
+                              if (from == From::constructingThread)
+                                  restore (*processor, block);
+                          });
+        host.join();
+
+        // Nothing queued has run yet: the message thread was busy joining.
+        ASSERT_EQ (processor->getPresetManager().getCurrentPreset(), nullptr);
+        if (from == From::messageThread)
+            restore (*processor, block);
+        else if (from == From::otherThread)
+            std::thread ([&] { restore (*processor, block); }).join();
+
+        ASSERT_TRUE (test::pumpUntil ([&] { return processor->getPresetManager().getCurrentPreset() != nullptr; }, 2000));
+        test::pumpMessages (100);
+        EXPECT_FLOAT_EQ (processor->getParams().dryWet->get(), 0.125f);
+        EXPECT_TRUE (processor->getPresetManager().getIsDirty());
+        EXPECT_EQ (processor->getPresetManager().getCurrentPreset()->name, "Default");
+        processor.reset();
+    }
+
+    // Without a session, the first preset still arrives.
+    std::unique_ptr<PluginProcessor> plain;
+    std::thread ([&] { plain = std::make_unique<PluginProcessor>(); }).join();
+    ASSERT_TRUE (test::pumpUntil ([&] { return plain->getPresetManager().getCurrentPreset() != nullptr; }, 2000));
+    EXPECT_EQ (plain->getPresetManager().getCurrentPreset()->name, "Default");
+    EXPECT_FALSE (plain->getPresetManager().getIsDirty());
+}
+
+TEST (PluginState, SavingOnAHostThreadWhileTheMessageThreadChangesTheState)
+{
+    // Meant for the ThreadSanitizer build as much as for this one: a host saves over and over
+    // on its own thread while the message thread replaces text values and the current preset.
+    PluginProcessor processor;
+    auto& manager = processor.getPresetManager();
+    const auto presetA = manager.createUserPreset ("A", { { "dry_wet", 0.25 } });
+    const auto presetB = manager.createUserPreset ("B", { { "dry_wet", 0.75 } });
+
+    std::atomic<bool> done { false };
+    auto saver = std::async (std::launch::async, [&]
+                             {
+                                 std::set<std::string> seenPresets;
+                                 int malformed = 0, blocks = 0;
+                                 while (! done.load())
+                                 {
+                                     const auto block = saveState (processor);
+                                     const auto json = foundation::StateSerializer::parse (block.getData(), block.getSize());
+                                     ++blocks;
+                                     if (! json.is_array() || json.size() != 3 || ! json[1].is_array() || json[1].size() != 10)
+                                     {
+                                         ++malformed;
+                                         continue;
+                                     }
+                                     const auto& filterState = json[1][3];
+                                     const auto& identifier = json[1][5];
+                                     const auto& preset = json[1][7];
+                                     if (! filterState.is_string() || ! identifier.is_string() || ! preset.is_object())
+                                         ++malformed;
+                                     else if (! (filterState.get<std::string>().rfind ("state-", 0) == 0 || filterState.get<std::string>().empty()))
+                                         ++malformed;
+                                     else
+                                         seenPresets.insert (preset["name"].get<std::string>());
+                                 }
+                                 return std::tuple { blocks, malformed, seenPresets };
+                             });
+
+    auto& nonParams = processor.getNonParams();
+    for (int i = 0; i < 400; ++i)
+    {
+        nonParams.filterState.set ("state-" + juce::String (i) + juce::String::repeatedString ("x", i % 50));
+        nonParams.fileOrIdentifier.set ("/plugins/none-" + juce::String (i % 7) + ".vst3");
+        manager.loadPreset (i % 2 == 0 ? presetA : presetB);
+        if (i % 20 == 0)
+            test::pumpMessages (1);
+    }
+    done.store (true);
+    const auto [blocks, malformed, seenPresets] = saver.get();
+
+    EXPECT_GT (blocks, 0);
+    EXPECT_EQ (malformed, 0);
+    for (const auto& name : seenPresets)
+        EXPECT_TRUE (name == "A" || name == "B" || name == "Default") << name;
 }
 
 TEST (PluginState, SameHostedIdentifierFiresNothing)

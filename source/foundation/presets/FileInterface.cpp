@@ -14,11 +14,22 @@ namespace
                                             juce::ModalCallbackFunction::create ([onResult = std::move (onResult)] (int result)
                                                                                  { onResult (result != 0); }));
     }
+
+    void showMessageBox (const juce::String& title, const juce::String& message)
+    {
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message);
+    }
 } // namespace
 
 FileInterface::FileInterface (PresetManager& manager, SettingsInterface* settingsInterface)
-    : askOkCancel (&showOkCancelBox), presetManager (manager), settings (settingsInterface)
+    : askOkCancel (&showOkCancelBox), showMessage (&showMessageBox), presetManager (manager), settings (settingsInterface)
 {
+}
+
+void FileInterface::savePresetToFile (const juce::File& file, Preset preset)
+{
+    if (const auto saved = presetManager.saveUserPreset (file, std::move (preset)); saved.failed() && showMessage != nullptr)
+        showMessage (saveFailedTitle, "Failed to save the preset to " + file.getFullPathName() + ": " + saved.getErrorMessage());
 }
 
 void FileInterface::savePreset()
@@ -44,7 +55,7 @@ void FileInterface::resaveCurrentPresetWith (nlohmann::json state)
 
     // Only a file this program read or wrote; a preset without one goes to the user folder.
     const auto file = current->file != juce::File() ? current->file : getFileForPresetName (current->name);
-    presetManager.saveUserPreset (file, std::move (preset));
+    savePresetToFile (file, std::move (preset));
 }
 
 void FileInterface::deleteCurrentPreset()
@@ -57,12 +68,11 @@ void FileInterface::deleteCurrentPreset()
                  "Are you sure you want to delete the following preset? This action cannot be undone!\n" + current->name,
                  [this, preset = *current] (bool ok)
                  {
-                     if (ok && ! presetManager.deleteUserPreset (preset))
-                         askOkCancel ("Failed To Delete Preset!",
+                     if (ok && ! presetManager.deleteUserPreset (preset) && showMessage != nullptr)
+                         showMessage ("Failed To Delete Preset!",
                                       "Failed to delete preset: " + preset.name + "\n"
                                           + (preset.file.existsAsFile() ? "The file could not be deleted: " : "The file no longer exists: ")
-                                          + preset.file.getFullPathName(),
-                                      [] (bool) {});
+                                          + preset.file.getFullPathName());
                  });
 }
 
@@ -103,7 +113,7 @@ juce::File FileInterface::saveUserPreset (const juce::String& name, nlohmann::js
     auto save = [this, file, preset = presetManager.createUserPreset (name, std::move (state))] (bool ok) mutable
     {
         if (ok)
-            presetManager.saveUserPreset (file, std::move (preset));
+            savePresetToFile (file, std::move (preset));
     };
 
     if (file.exists())

@@ -6,14 +6,20 @@ namespace brantel::foundation::presets::frontend
 {
 /**
     What the preset bar asks of the preset files: save, re-save, delete, load a chosen file,
-    choose the user folder. Questions to the user go through askOkCancel, which shows a message
-    box unless something else (a test, another front-end) is installed.
+    choose the user folder. Questions to the user go through askOkCancel and news of a failure
+    through showMessage; each shows a message box unless something else (a test, another
+    front-end) is installed.
 */
 class FileInterface
 {
 public:
     /** Title, message, and what to do with the answer (true for OK). */
     using OkCancelQuestion = std::function<void (const juce::String&, const juce::String&, std::function<void (bool)>)>;
+
+    /** Title and message of something the user must hear of, such as a preset that could not be saved. */
+    using Message = std::function<void (const juce::String&, const juce::String&)>;
+
+    static constexpr auto saveFailedTitle = "Failed To Save Preset!";
 
     FileInterface (PresetManager& manager, SettingsInterface* settingsInterface);
     virtual ~FileInterface() = default;
@@ -48,10 +54,14 @@ public:
     /** Installed by the preset bar: asks for a name, then calls saveUserPreset. */
     std::function<void (nlohmann::json)> savePresetCallback;
     OkCancelQuestion askOkCancel;
+    Message showMessage;
 
 protected:
     /** Saves the state under the current preset's name, vendor and category to its file. */
     void resaveCurrentPresetWith (nlohmann::json state);
+
+    /** Writes the preset and, when that fails, tells the user which file and why. */
+    void savePresetToFile (const juce::File& file, Preset preset);
 
     PresetManager& presetManager;
     SettingsInterface* settings;

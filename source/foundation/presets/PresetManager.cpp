@@ -76,6 +76,18 @@ void PresetManager::loadDefaultPreset()
         loadPreset (*defaultPreset);
 }
 
+void PresetManager::loadInitialPreset()
+{
+    if (defaultPreset == nullptr)
+        return;
+
+    pluginState.getDeferredActions().callOnMainThread ([this, preset = *defaultPreset]
+                                                       {
+                                                           if (! pluginState.hasRestoredState())
+                                                               currentPreset.set (preset);
+                                                       });
+}
+
 void PresetManager::loadPreset (const Preset& preset)
 {
     pluginState.getDeferredActions().callOnMainThread ([this, preset] { currentPreset.set (preset); });
@@ -118,18 +130,18 @@ Preset PresetManager::createUserPreset (const juce::String& name, nlohmann::json
     return preset;
 }
 
-bool PresetManager::saveUserPreset (const juce::File& file, Preset preset)
+juce::Result PresetManager::saveUserPreset (const juce::File& file, Preset preset)
 {
     preset.file = file;
     const auto bytes = preset.toFileBytes();
-    if (! replaceFileAtomically (file, bytes.getData(), bytes.getSize()))
-        return false;
+    if (auto written = replaceFileAtomically (file, bytes.getData(), bytes.getSize()); written.failed())
+        return written;
 
     tree.removeUserPresetsInFile (file);
     const auto& listed = tree.add (std::move (preset), true);
     presetListUpdatedBroadcaster();
     loadPreset (listed);
-    return true;
+    return juce::Result::ok();
 }
 
 bool PresetManager::deleteUserPreset (const Preset& preset)

@@ -55,6 +55,13 @@ public:
     const Preset* getDefaultPreset() const noexcept { return defaultPreset; }
     void loadDefaultPreset();
 
+    /**
+        The first preset of a new plug-in: the default, unless a state block has been restored
+        by the time the load runs. Built off the message thread, the load waits for it, and a
+        host restoring its session meanwhile, from any thread, must win.
+    */
+    void loadInitialPreset();
+
     /** Makes the preset current and applies it; queued for the message thread when called elsewhere. */
     void loadPreset (const Preset& preset);
 
@@ -70,10 +77,10 @@ public:
 
     /**
         Writes the preset to the file, replacing an old one atomically, lists it as a user
-        preset (instead of any listed preset of that file) and loads it. Returns false, with
-        nothing changed, when the file cannot be written.
+        preset (instead of any listed preset of that file) and loads it. When the file cannot
+        be written, nothing changes (the old file included) and the result says why.
     */
-    bool saveUserPreset (const juce::File& file, Preset preset);
+    juce::Result saveUserPreset (const juce::File& file, Preset preset);
 
     /** Deletes a user preset's file and unlists it; loads the default when it was current. */
     bool deleteUserPreset (const Preset& preset);

@@ -3,6 +3,8 @@
 #include "Preset.h"
 #include "foundation/StateValue.h"
 
+#include <mutex>
+
 namespace brantel::foundation::presets
 {
 /**
@@ -20,16 +22,28 @@ public:
     {
     }
 
+    /** Message thread, the only one that sets the preset. */
     const Preset* get() const noexcept { return preset ? &*preset : nullptr; }
 
+    /** Message thread. */
     void set (std::optional<Preset> newPreset)
     {
-        preset = std::move (newPreset);
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            std::swap (preset, newPreset);
+        }
+        newPreset.reset(); // the old preset goes outside the lock
         changeBroadcaster();
     }
 
     void reset() override { set (std::nullopt); }
-    nlohmann::json serialize() const override { return preset ? preset->toJson() : nlohmann::json(); }
+
+    /** Any thread: a host may save the state while the message thread loads a preset. */
+    nlohmann::json serialize() const override
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return preset ? preset->toJson() : nlohmann::json();
+    }
 
     /** Null, and anything that is not a valid preset, clears the current preset. */
     void deserialize (const nlohmann::json& value) override { set (value.is_null() ? std::nullopt : reader (value)); }
@@ -38,6 +52,7 @@ public:
 
 private:
     Reader reader;
+    mutable std::mutex mutex;
     std::optional<Preset> preset;
 };
 

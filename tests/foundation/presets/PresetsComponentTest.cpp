@@ -245,12 +245,16 @@ TEST_F (PresetBarTest, AFailedDeleteSaysWhatFailedAndKeepsThePreset)
     choose ("Beta");
     ASSERT_TRUE (fileOf ("Beta").deleteFile());
 
+    std::optional<std::pair<juce::String, juce::String>> shown;
+    child<ToolbarComponent>().getPresetFileInterface().showMessage = [&] (const juce::String& title, const juce::String& message)
+    { shown.emplace (title, message); };
+
     choose ("Delete Preset...");
     answer (true);
-    ASSERT_TRUE (question.has_value());
-    EXPECT_EQ (question->title, "Failed To Delete Preset!");
-    EXPECT_EQ (question->message, "Failed to delete preset: Beta\nThe file no longer exists: " + fileOf ("Beta").getFullPathName());
-    answer (true);
+    ASSERT_TRUE (shown.has_value());
+    EXPECT_EQ (shown->first, "Failed To Delete Preset!");
+    EXPECT_EQ (shown->second, "Failed to delete preset: Beta\nThe file no longer exists: " + fileOf ("Beta").getFullPathName());
+    EXPECT_FALSE (question.has_value());
 
     EXPECT_EQ (current(), "Beta");
     EXPECT_EQ (listedNames (manager), (std::vector<juce::String> { "Alpha", "Beta", "Default" }));

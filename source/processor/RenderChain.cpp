@@ -1,0 +1,157 @@
+#include "RenderChain.h"
+
+#include <thread>
+
+namespace brantel
+{
+namespace
+{
+    constexpr int chainChannels = 2;
+
+    // Room for what a hosted plug-in might write into its MIDI buffer in one block, so that
+    // doing so does not allocate.
+    constexpr int midiBytesReserved = 4096;
+} // namespace
+
+RenderChain::RenderChain (std::vector<Node::Ptr> nodesInOrder, Node::Ptr hostedNode, int maximumBlockSize, int settingsGeneration)
+    : nodes (std::move (nodesInOrder)),
+      hosted (hostedNode != nullptr ? hostedNode->getProcessor() : nullptr),
+      blockSize (juce::jmax (1, maximumBlockSize)),
+      generation (settingsGeneration)
+{
+    for (const auto& node : nodes)
+        stages.push_back (node->getProcessor());
+
+    if (hosted != nullptr)
+    {
+        hostedInputs = hosted->getTotalNumInputChannels();
+        hostedOutputs = hosted->getTotalNumOutputChannels();
+        hostedBuffer.setSize (juce::jmax (chainChannels, hostedInputs, hostedOutputs), blockSize);
+        hostedLatency.store (juce::jmax (0, hosted->getLatencySamples()));
+    }
+    midi.ensureSize (midiBytesReserved);
+}
+
+void RenderChain::process (float* const* channels, int numSamples, juce::AudioPlayHead* playHead) noexcept
+{
+    jassert (numSamples <= blockSize);
+    for (auto* stage : stages)
+    {
+        if (stage == hosted)
+        {
+            processHosted (channels, numSamples, playHead);
+            continue;
+        }
+
+        // Our own nodes: stereo, in place, no MIDI.
+        juce::AudioBuffer<float> view (channels, chainChannels, numSamples);
+        stage->processBlock (view, midi);
+    }
+}
+
+void RenderChain::processHosted (float* const* channels, int numSamples, juce::AudioPlayHead* playHead) noexcept
+{
+    const juce::ScopedTryLock lock (hosted->getCallbackLock());
+    if (! lock.isLocked() || hosted->isSuspended())
+    {
+        for (int ch = 0; ch < chainChannels; ++ch)
+            juce::FloatVectorOperations::clear (channels[ch], numSamples);
+        return;
+    }
+
+    // The chain's two channels feed as many of the plug-in's inputs as it has; its other
+    // channels start silent, and outputs it does not have stay silent, as in the graph.
+    const auto fed = juce::jmin (chainChannels, hostedInputs);
+    for (int ch = 0; ch < hostedBuffer.getNumChannels(); ++ch)
+    {
+        if (ch < fed)
+            hostedBuffer.copyFrom (ch, 0, channels[ch], numSamples);
+        else
+            hostedBuffer.clear (ch, 0, numSamples);
+    }
+
+    juce::AudioBuffer<float> view (hostedBuffer.getArrayOfWritePointers(), hostedBuffer.getNumChannels(), numSamples);
+    midi.clear();
+    hosted->setPlayHead (playHead);
+    hosted->processBlock (view, midi);
+    midi.clear();
+
+    for (int ch = 0; ch < chainChannels; ++ch)
+    {
+        if (ch < hostedOutputs)
+            juce::FloatVectorOperations::copy (channels[ch], hostedBuffer.getReadPointer (ch), numSamples);
+        else
+            juce::FloatVectorOperations::clear (channels[ch], numSamples);
+    }
+}
+
+void RenderChain::resetOwnStages() noexcept
+{
+    for (auto* stage : stages)
+        if (stage != hosted)
+            stage->reset();
+}
+
+//==============================================================================
+RenderChainExchange::~RenderChainExchange()
+{
+    jassert (held.load() == nullptr);
+}
+
+void RenderChainExchange::publish (std::unique_ptr<RenderChain> chain)
+{
+    auto* raw = chain.get();
+    if (chain != nullptr)
+        owned.push_back (std::move (chain));
+    latest.store (raw);
+    collectGarbage();
+}
+
+void RenderChainExchange::withdrawAndWait()
+{
+    latest.store (nullptr);
+
+    // A block that took a chain before the line above gives it back when it ends; every later
+    // block takes none. So this waits for one block at most.
+    while (held.load() != nullptr)
+        std::this_thread::yield();
+
+    collectGarbage();
+}
+
+void RenderChainExchange::collectGarbage()
+{
+    // Read after `latest` was stored: a block that announces an older chain after this read
+    // sees the newer `latest` when it checks, and drops the older one unused.
+    const auto* inUse = held.load();
+    const auto* current = latest.load();
+    owned.erase (std::remove_if (owned.begin(), owned.end(),
+                                 [&] (const std::unique_ptr<RenderChain>& c) { return c.get() != inUse && c.get() != current; }),
+                 owned.end());
+}
+
+RenderChain* RenderChainExchange::acquire() noexcept
+{
+    auto* chain = latest.load();
+    for (;;)
+    {
+        held.store (chain);
+        auto* again = latest.load();
+        if (again == chain)
+            return chain;
+        chain = again;
+    }
+}
+
+void RenderChainExchange::release() noexcept
+{
+    held.store (nullptr);
+}
+
+std::vector<std::unique_ptr<RenderChain>> RenderChainExchange::takeAll()
+{
+    latest.store (nullptr);
+    return std::exchange (owned, {});
+}
+
+} // namespace brantel

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace brantel
+{
+/**
+    What the audio thread runs for a block: the graph's processors in signal order, all prepared
+    for one sample rate and block size, with the hosted plug-in's working buffer and latency.
+
+    The processor builds one on the message thread whenever the graph's wiring or preparation
+    changes and hands it to the audio thread whole, so a block sees either the old chain or the
+    new one, with the latency that belongs to it. Running the chain ourselves, instead of through
+    the graph's own render, keeps the audio thread free of allocation at any block size: the
+    graph resizes its output buffer to every block's length.
+*/
+struct RenderChain
+{
+    using Node = juce::AudioProcessorGraph::Node;
+
+    /** Message thread: the chain of these nodes (the hosted one may be null), ready for blocks
+        of up to blockSize samples; every node must be prepared for them already. */
+    RenderChain (std::vector<Node::Ptr> nodesInOrder, Node::Ptr hostedNode, int maximumBlockSize, int settingsGeneration);
+
+    /**
+        Audio thread: runs every stage over the first numSamples (at most blockSize) of two
+        channels, in place. The hosted plug-in gets its own channel layout, its callback lock
+        (tried, never waited for: a block in which it is busy or suspended it passes silence,
+        as the graph does for a suspended node) and the host's play head.
+    */
+    void process (float* const* channels, int numSamples, juce::AudioPlayHead* playHead) noexcept;
+
+    /** Audio thread: the reset every stage but the hosted plug-in asks for (they take no lock). */
+    void resetOwnStages() noexcept;
+
+    int getHostedLatency() const noexcept { return hostedLatency.load (std::memory_order_acquire); }
+    void setHostedLatency (int samples) noexcept { hostedLatency.store (juce::jmax (0, samples), std::memory_order_release); }
+
+    const std::vector<Node::Ptr> nodes; // holds every processor alive while a block may use it
+    juce::AudioProcessor* const hosted;
+    const int blockSize;
+    const int generation;
+
+private:
+    void processHosted (float* const* channels, int numSamples, juce::AudioPlayHead* playHead) noexcept;
+
+    std::vector<juce::AudioProcessor*> stages;
+    int hostedInputs = 0, hostedOutputs = 0;
+    juce::AudioBuffer<float> hostedBuffer;
+    juce::MidiBuffer midi;
+    std::atomic<int> hostedLatency { 0 };
+};
+
+/**
+    Hands chains from the message thread to the audio thread without a lock and deletes the old
+    ones on the message thread once no block can be using them (the audio thread announces the
+    chain it holds, and checks that it is still the latest after doing so).
+*/
+class RenderChainExchange
+{
+public:
+    RenderChainExchange() = default;
+    ~RenderChainExchange();
+
+    /** Message thread: the chain the next block takes; nullptr leaves blocks without one. */
+    void publish (std::unique_ptr<RenderChain> chain);
+
+    /** Message thread: publishes nothing and returns once no block holds a chain. */
+    void withdrawAndWait();
+
+    /** Message thread: deletes the chains no block can reach any more. */
+    void collectGarbage();
+
+    /** Message thread: the chain published last. */
+    RenderChain* getLatest() const noexcept { return latest.load(); }
+
+    /** Audio thread: the chain for this block, held until release(). */
+    RenderChain* acquire() noexcept;
+    void release() noexcept;
+
+    /** The chain a block holds right now; for the thread running that block. */
+    RenderChain* getHeld() const noexcept { return held.load(); }
+
+    /** Message thread: gives up every chain, for a teardown that finishes elsewhere. */
+    std::vector<std::unique_ptr<RenderChain>> takeAll();
+
+private:
+    std::atomic<RenderChain*> latest { nullptr };
+    std::atomic<RenderChain*> held { nullptr };
+    std::vector<std::unique_ptr<RenderChain>> owned;
+
+    JUCE_DECLARE_NON_COPYABLE (RenderChainExchange)
+};
+
+} // namespace brantel
