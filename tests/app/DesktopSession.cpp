@@ -194,10 +194,18 @@ bool DesktopSession::closeApp (const juce::String& windowId, int timeoutMs)
 {
     if (appPid <= 0)
         return false;
-    // The close button sits at the right end of the window's 26-pixel title bar.
-    const auto window = windowGeometry (windowId);
-    click (windowId, window.getWidth() - 14, 17);
-    const auto ended = waitUntil ([this] { return ! isAppRunning(); }, timeoutMs);
+    // The close button sits at the right end of the window's 26-pixel title bar. A bare X
+    // server with no window manager now and then loses a click that comes right after the
+    // window changed size, so an unanswered click is repeated.
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (timeoutMs);
+    while (isAppRunning() && juce::Time::getMillisecondCounter() < end)
+    {
+        const auto window = windowGeometry (windowId);
+        if (! window.isEmpty())
+            click (windowId, window.getWidth() - 14, 17);
+        waitUntil ([this] { return ! isAppRunning(); }, 3000);
+    }
+    const auto ended = ! isAppRunning();
     if (ended)
         appPid = 0;
     return ended;

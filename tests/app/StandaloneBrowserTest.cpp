@@ -93,14 +93,26 @@ TEST (StandaloneBrowser, ScansOpensClosesAndUnloadsAPluginWhileTheAppLivesOn)
                                                       return ! test::closeTo (shot.getPixelAt (browserLine.x, browserLine.y), colours::bgShadow);
                                                   },
                                                   5000));
+    // On a bare X server, with no window manager, a click on the app's window is now and then
+    // lost (the first one, or one right after the plug-in window was shown or hidden; a
+    // second one works), so clicks are repeated until they take effect, as a user would.
+    const auto clickUntil = [&] (juce::Point<int> where, const std::function<bool()>& done)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            desktop.click (app, where.x, where.y);
+            if (test::DesktopSession::waitUntil (done, 5000))
+                return true;
+        }
+        return false;
+    };
+
     const auto plugins = at (editorWidth - 96 + 42, 25);
-    desktop.click (app, plugins.x, plugins.y);
-    ASSERT_TRUE (test::DesktopSession::waitUntil ([&]
-                                                  {
-                                                      shot = desktop.screenshot (app);
-                                                      return test::closeTo (shot.getPixelAt (browserLine.x, browserLine.y), colours::bgShadow);
-                                                  },
-                                                  5000));
+    ASSERT_TRUE (clickUntil (plugins, [&]
+                             {
+                                 shot = desktop.screenshot (app);
+                                 return test::closeTo (shot.getPixelAt (browserLine.x, browserLine.y), colours::bgShadow);
+                             }));
 
     // OPTIONS, then "Scan for new or updated VST3 plug-ins": the second item from the bottom.
     const auto options = at (browserX + 42, 50 + 480 + 9);
@@ -187,20 +199,7 @@ TEST (StandaloneBrowser, ScansOpensClosesAndUnloadsAPluginWhileTheAppLivesOn)
     ASSERT_TRUE (test::DesktopSession::waitUntil ([&] { return desktop.waitForWindow ("Plugin", 100).isEmpty(); }, 5000));
     EXPECT_TRUE (desktop.isAppRunning());
 
-    // DEACTIVATE unloads it and brings the now empty window back to the front. On a bare X
-    // server, with no window manager, a click on the app's window right after its plug-in
-    // window was shown or hidden is now and then lost (a second one works), so the clicks
-    // from here on are repeated until they take effect, as a user would.
-    const auto clickUntil = [&] (juce::Point<int> where, const std::function<bool()>& done)
-    {
-        for (int attempt = 0; attempt < 3; ++attempt)
-        {
-            desktop.click (app, where.x, where.y);
-            if (test::DesktopSession::waitUntil (done, 5000))
-                return true;
-        }
-        return false;
-    };
+    // DEACTIVATE unloads it and brings the now empty window back to the front.
     ASSERT_TRUE (clickUntil (at (browserX + 76 + 43, 25), [&] { return desktop.waitForWindow ("Plugin", 100).isNotEmpty(); }));
     pluginWindow = desktop.waitForWindow ("Plugin", 100);
     juce::Thread::sleep (300);
