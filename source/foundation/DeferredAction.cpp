@@ -4,12 +4,17 @@ namespace brantel::foundation
 {
 DeferredMainThreadAction::DeferredMainThreadAction()
 {
-    startTimer (tickIntervalMs);
+    timer.start (tickIntervalMs);
 }
 
 DeferredMainThreadAction::~DeferredMainThreadAction()
 {
-    stopTimer();
+    stop();
+}
+
+void DeferredMainThreadAction::stop()
+{
+    timer.stop();
 }
 
 void DeferredMainThreadAction::queue (std::function<void()> action)
@@ -35,7 +40,7 @@ void DeferredMainThreadAction::runQueued()
         action();
 }
 
-void DeferredMainThreadAction::timerCallback()
+void DeferredMainThreadAction::tick()
 {
     if (hasWork.exchange (false, std::memory_order_acq_rel))
         runQueued();

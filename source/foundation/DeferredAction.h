@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MessageThreadTimer.h"
+
 #include <juce_events/juce_events.h>
 
 #include <concurrentqueue.h>
@@ -15,13 +17,13 @@ namespace brantel::foundation
     A 10 ms timer drains the queue whenever work was marked; actions queued from one thread
     run in the order they were queued.
 */
-class DeferredMainThreadAction : private juce::Timer
+class DeferredMainThreadAction
 {
 public:
     static constexpr int tickIntervalMs = 10;
 
     DeferredMainThreadAction();
-    ~DeferredMainThreadAction() override;
+    ~DeferredMainThreadAction();
 
     /** Queues the action; it runs on a later tick even when called from the message thread. */
     void queue (std::function<void()> action);
@@ -32,11 +34,18 @@ public:
     /** Message thread: runs everything queued so far. */
     void runQueued();
 
+    /**
+        Any thread: no queued action runs after this returns, and none is running. For an
+        owner's teardown, before what the actions touch goes.
+    */
+    void stop();
+
 private:
-    void timerCallback() override;
+    void tick();
 
     moodycamel::ConcurrentQueue<std::function<void()>> actions;
     std::atomic<bool> hasWork { false };
+    MessageThreadTimer timer { [this] { tick(); } };
 };
 
 } // namespace brantel::foundation

@@ -42,12 +42,12 @@ GlobalPluginSettings::GlobalPluginSettings (juce::File settingsFile)
     const std::lock_guard<std::recursive_mutex> lock (mutex);
     if (! readFromFile())
         writeToFile();
-    startTimer (fileCheckIntervalMs);
+    fileCheck.start (fileCheckIntervalMs);
 }
 
 GlobalPluginSettings::~GlobalPluginSettings()
 {
-    stopTimer();
+    fileCheck.stop();
 }
 
 std::optional<nlohmann::json> GlobalPluginSettings::parse (const void* data, size_t size)

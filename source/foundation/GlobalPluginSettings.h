@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MessageThreadTimer.h"
 #include "Signal.h"
 
 #include <juce_events/juce_events.h>
@@ -24,8 +25,7 @@ namespace brantel::foundation
     guards the settings, the file and the listeners, and is held while listeners are told, so
     they hear of changes one at a time. The file check runs on the message thread.
 */
-class GlobalPluginSettings : public std::enable_shared_from_this<GlobalPluginSettings>,
-                             private juce::Timer
+class GlobalPluginSettings : public std::enable_shared_from_this<GlobalPluginSettings>
 {
 public:
     static constexpr int fileCheckIntervalMs = 5000;
@@ -33,7 +33,7 @@ public:
     /** The settings of that file, created and read when no instance holds them yet. */
     static std::shared_ptr<GlobalPluginSettings> getShared (const juce::File& file);
 
-    ~GlobalPluginSettings() override;
+    ~GlobalPluginSettings();
 
     const juce::File& getFile() const noexcept { return file; }
 
@@ -56,7 +56,6 @@ public:
 private:
     explicit GlobalPluginSettings (juce::File settingsFile);
 
-    void timerCallback() override { checkForOutsideChanges(); }
     bool readFromFile();
     void writeToFile();
     void announce (const juce::String& name);
@@ -66,6 +65,9 @@ private:
     nlohmann::json settings = nlohmann::json::object();
     juce::MemoryBlock lastFileBytes;
     std::map<juce::String, std::unique_ptr<Signal<>>> listeners;
+
+    // Last, so that it stops (waiting for a check in progress) before anything it reads goes.
+    MessageThreadTimer fileCheck { [this] { checkForOutsideChanges(); } };
 };
 
 } // namespace brantel::foundation

@@ -14,12 +14,17 @@ ParameterListeners::ParameterListeners (const ParamHolder& params)
             entries.push_back (std::move (entry));
         });
 
-    startTimer (pollIntervalMs);
+    poll.start (pollIntervalMs);
 }
 
 ParameterListeners::~ParameterListeners()
 {
-    stopTimer();
+    stopPolling();
+}
+
+void ParameterListeners::stopPolling()
+{
+    poll.stop();
 }
 
 ParameterListeners::Entry* ParameterListeners::find (const juce::RangedAudioParameter& param)
@@ -61,9 +66,20 @@ void ParameterListeners::callAudioThreadBroadcasters() noexcept
     }
 }
 
+void ParameterListeners::acceptCurrentValues()
+{
+    const std::lock_guard<std::recursive_mutex> lock (messageSideMutex);
+    for (auto& e : entries)
+    {
+        e->lastMessageThreadValue = e->param->getValue();
+        e->lastAudioThreadValue = e->lastMessageThreadValue;
+    }
+}
+
 void ParameterListeners::updateBroadcastersFromMessageThread()
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    const std::lock_guard<std::recursive_mutex> lock (messageSideMutex);
     for (auto& e : entries)
     {
         const auto value = e->param->getValue();

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "MessageThreadTimer.h"
 #include "ParamHolder.h"
 #include "Signal.h"
 
 #include <juce_events/juce_events.h>
+
+#include <mutex>
 
 namespace brantel::foundation
 {
@@ -21,13 +24,13 @@ enum class ParameterListenerThread
     each block. Callbacks must be connected before audio starts; the audio side then only
     reads its slot lists.
 */
-class ParameterListeners : private juce::Timer
+class ParameterListeners
 {
 public:
     static constexpr int pollIntervalMs = 20;
 
     explicit ParameterListeners (const ParamHolder& params);
-    ~ParameterListeners() override;
+    ~ParameterListeners();
 
     [[nodiscard]] ScopedConnection addParameterListener (const juce::RangedAudioParameter& param,
                                                          ParameterListenerThread thread,
@@ -39,8 +42,16 @@ public:
     /** Message thread: announce every parameter whose value changed since the last poll. */
     void updateBroadcastersFromMessageThread();
 
+    /**
+        Takes every parameter's current value as already announced, on both sides. For values
+        set while the plug-in is being built, on whatever thread builds it, before audio runs.
+    */
+    void acceptCurrentValues();
+
+    /** Any thread: ends the poll; no message-thread callback runs after this returns. */
+    void stopPolling();
+
 private:
-    void timerCallback() override { updateBroadcastersFromMessageThread(); }
 
     struct Entry
     {
@@ -54,6 +65,9 @@ private:
     Entry* find (const juce::RangedAudioParameter& param);
 
     std::vector<std::unique_ptr<Entry>> entries;
+    // The poll and acceptCurrentValues may meet while a host builds the plug-in on its own thread.
+    std::recursive_mutex messageSideMutex;
+    MessageThreadTimer poll { [this] { updateBroadcastersFromMessageThread(); } };
 };
 
 } // namespace brantel::foundation
