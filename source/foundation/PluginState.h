@@ -5,6 +5,9 @@
 #include "ParameterListeners.h"
 #include "StateSerializer.h"
 
+#include <atomic>
+#include <mutex>
+
 namespace brantel::foundation
 {
 /** What code outside the processor (the preset manager) needs of a plug-in state, whatever its parameter set. */
@@ -18,15 +21,46 @@ public:
     virtual ParameterListeners& getParameterListeners() noexcept = 0;
     virtual DeferredMainThreadAction& getDeferredActions() noexcept = 0;
 
-    /** True while a state block is being applied on the message thread. */
+    /** Message thread: true while a state block's non-parameter values are being applied. */
     bool isRestoring() const noexcept { return restoring; }
 
-    /** Message thread: whether a state block has been applied since construction. */
-    bool hasRestoredState() const noexcept { return restoredState; }
+    /** True from the moment a host hands over a state block until all of it has been applied. */
+    bool isRestorePending() const noexcept { return restoring || pendingRestores.load() > 0; }
+
+    /** Any thread: whether a state block has been applied since construction. */
+    bool hasRestoredState() const noexcept { return restoredState.load(); }
+
+    /**
+        Counts the state blocks handed over; work queued before one (a preset load from another
+        thread) compares it to know that a newer state has been set since.
+    */
+    int getRestoreGeneration() const noexcept { return restoreGeneration.load(); }
+
+    /**
+        Held by whoever writes the parameter set as a whole (a state block, a preset), so that
+        two such writers on different threads never interleave their values. Never taken on
+        the audio thread.
+    */
+    std::recursive_mutex& getParameterWriteMutex() noexcept { return parameterWriteMutex; }
+
+    /**
+        Any thread: ends the message-thread timers (queued actions, the parameter poll), waiting
+        for one that is running. For the owner's teardown, before what they reach goes.
+    */
+    virtual void stopTimers() = 0;
+
+    /**
+        Message thread: a state block's values have all been applied; fired while isRestoring()
+        still holds, for what must take several values together (a hosted plug-in and its state).
+    */
+    Signal<> stateRestoredBroadcaster;
 
 protected:
     bool restoring = false;
-    bool restoredState = false;
+    std::atomic<bool> restoredState { false };
+    std::atomic<int> pendingRestores { 0 };
+    std::atomic<int> restoreGeneration { 0 };
+    std::recursive_mutex parameterWriteMutex;
 };
 
 /**
@@ -57,16 +91,42 @@ public:
     }
 
     /**
-        Restores a state block: at once on the message thread, otherwise queued for it. Bad
-        bytes change nothing; no exception leaves here.
+        Restores a state block. The parameters take their values at once, on the calling thread,
+        so a host that renders straight after restoring hears them; the non-parameter values
+        (the hosted plug-in, the editor size, the current preset) are applied on the message
+        thread, at once when called there. Of two blocks, the later one wins whole: a queued
+        older one is dropped. Bad bytes change nothing; no exception leaves here.
     */
     void deserialize (const void* data, size_t size)
     {
-        juce::MemoryBlock copy;
-        if (data != nullptr && size > 0)
-            copy.append (data, size);
+        try
+        {
+            auto json = StateSerializer::parse (data, size);
+            if (! StateSerializer::isStateBlock (json))
+                return;
 
-        deferredActions.callOnMainThread ([this, block = std::move (copy)] { restoreNow (block); });
+            pendingRestores.fetch_add (1);
+            int generation = 0;
+            {
+                const std::lock_guard<std::recursive_mutex> lock (parameterWriteMutex);
+                generation = restoreGeneration.fetch_add (1) + 1;
+                restoredState.store (true);
+                StateSerializer::restoreParameters (json, params);
+            }
+
+            deferredActions.callOnMainThread ([this, json = std::move (json), generation] { finishRestore (json, generation); });
+        }
+        catch (const std::exception&)
+        {
+            // Only running out of memory gets here; the state keeps whatever was applied.
+            jassertfalse;
+        }
+    }
+
+    void stopTimers() override
+    {
+        deferredActions.stop();
+        listeners.stopPolling();
     }
 
     /** The version text of the last block restored. */
@@ -74,22 +134,27 @@ public:
     DeferredMainThreadAction& getDeferredActions() noexcept override { return deferredActions; }
 
 private:
-    void restoreNow (const juce::MemoryBlock& block)
+    void finishRestore (const nlohmann::json& json, int generation)
     {
         JUCE_ASSERT_MESSAGE_THREAD
-        const juce::ScopedValueSetter<bool> restoringNow (restoring, true);
-        restoredState = true;
-        try
+        // A newer block has been restored since: its values stand, this one's must not return.
+        if (generation == restoreGeneration.load())
         {
-            const auto json = StateSerializer::parse (block.getData(), block.getSize());
-            if (StateSerializer::restore (json, nonParams, params, loadedVersion))
+            const juce::ScopedValueSetter<bool> restoringNow (restoring, true);
+            try
+            {
+                if (json[0].is_string())
+                    loadedVersion = juce::String::fromUTF8 (json[0].get_ref<const std::string&>().c_str());
+                StateSerializer::restoreNonParameters (json, nonParams);
                 listeners.updateBroadcastersFromMessageThread();
+                stateRestoredBroadcaster();
+            }
+            catch (const std::exception&)
+            {
+                jassertfalse;
+            }
         }
-        catch (const std::exception&)
-        {
-            // Only running out of memory gets here; the state keeps whatever was applied.
-            jassertfalse;
-        }
+        pendingRestores.fetch_sub (1);
     }
 
     const ParamHolder& connect (juce::AudioProcessor& processor)

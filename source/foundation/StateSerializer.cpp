@@ -202,13 +202,15 @@ nlohmann::json parse (const void* data, size_t size)
     return nlohmann::json::parse (text, nullptr, false);
 }
 
-bool restore (const nlohmann::json& state, NonParamState& nonParams, ParamHolder& params, juce::String& versionOut)
+bool isStateBlock (const nlohmann::json& state)
 {
-    if (! state.is_array() || state.size() != 3)
-        return false;
+    return state.is_array() && state.size() == 3;
+}
 
-    if (state[0].is_string())
-        versionOut = toJuceString (state[0]);
+void restoreNonParameters (const nlohmann::json& state, NonParamState& nonParams)
+{
+    if (! isStateBlock (state))
+        return;
 
     if (const auto& values = state[1]; isPairList (values))
     {
@@ -228,6 +230,12 @@ bool restore (const nlohmann::json& state, NonParamState& nonParams, ParamHolder
             if (std::find (seen.begin(), seen.end(), value) == seen.end())
                 value->reset();
     }
+}
+
+void restoreParameters (const nlohmann::json& state, ParamHolder& params)
+{
+    if (! isStateBlock (state))
+        return;
 
     if (const auto& paramValues = state[2]; isPairList (paramValues))
     {
@@ -253,7 +261,18 @@ bool restore (const nlohmann::json& state, NonParamState& nonParams, ParamHolder
                 });
         }
     }
+}
 
+bool restore (const nlohmann::json& state, NonParamState& nonParams, ParamHolder& params, juce::String& versionOut)
+{
+    if (! isStateBlock (state))
+        return false;
+
+    if (state[0].is_string())
+        versionOut = toJuceString (state[0]);
+
+    restoreParameters (state, params);
+    restoreNonParameters (state, nonParams);
     return true;
 }
 

@@ -41,10 +41,26 @@ std::string readText (const void* data, size_t size);
 /** Parses without throwing; anything that is not JSON comes back as a discarded value. */
 nlohmann::json parse (const void* data, size_t size);
 
+/** Whether the value has the shape of a state block: [version, non-parameters, parameters]. */
+bool isStateBlock (const nlohmann::json& state);
+
 /**
-    Applies a parsed state. A value that is not a three-element array changes nothing and
-    returns false. Pairs apply in their order; names and identifiers that are not strings or
-    match nothing are skipped; wrong value types read as 0, "", false or (0, 0).
+    Applies the parameters of a state block, announcing each change to the host: those it names
+    take its values (wrong types read as 0 or false), every other returns to its default; a
+    block whose parameter list is empty or missing changes none. Any thread.
+*/
+void restoreParameters (const nlohmann::json& state, ParamHolder& params);
+
+/**
+    Applies the non-parameter values of a state block in their order; every value it does not
+    name returns to its default, unless it names none. Names that are not strings or match
+    nothing are skipped; wrong value types read as "", false or (0, 0). Message thread.
+*/
+void restoreNonParameters (const nlohmann::json& state, NonParamState& nonParams);
+
+/**
+    Applies a whole state block; the parameters first. A value that is not a state block
+    changes nothing and returns false.
 */
 bool restore (const nlohmann::json& state, NonParamState& nonParams, ParamHolder& params, juce::String& versionOut);
 

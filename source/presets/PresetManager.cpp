@@ -26,6 +26,10 @@ PresetManager::PresetManager (PluginProcessor& processor, const Locations& locat
 {
     getPresetTree().setGrouping (&foundation::presets::PresetTree::byVendor);
 
+    // The counter moves so that hosts save a changed hosted plug-in; whether that change is the
+    // user's is for the hosting side to say (markDirty), not for the counter.
+    ignoreForDirtyFlag (*processor.getParams().stateVersionNum);
+
     auto settings = foundation::GlobalPluginSettings::getShared (locations.settingsFile);
 
     const auto factory = createFactoryPreset();

@@ -93,7 +93,7 @@ TEST_F (PresetManagerTest, MissingOrMistypedMembersReturnParametersToTheirDefaul
     EXPECT_FALSE (params.harmonicOnOff->get());
 }
 
-TEST_F (PresetManagerTest, StateBlockCarriesThePresetAndAppliesItBeforeItsOwnParameters)
+TEST_F (PresetManagerTest, StateBlockCarriesThePresetWhileItsOwnParametersStand)
 {
     PluginProcessor source;
     source.getPresetManager().loadPreset (source.getPresetManager().createUserPreset ("Mine", { { "output_gain", -3.0 }, { "warmth_saturator", 5.0 } }));
@@ -116,7 +116,8 @@ TEST_F (PresetManagerTest, StateBlockCarriesThePresetAndAppliesItBeforeItsOwnPar
     auto connection = target.getPresetManager().presetLoadedBroadcaster.connect ([&] { gainWhenPresetApplied = target.getParams().outputGain->get(); });
     target.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
 
-    EXPECT_FLOAT_EQ (gainWhenPresetApplied, -3.0f);
+    // The preset is named, never applied: its values would be heard for a moment.
+    EXPECT_FLOAT_EQ (gainWhenPresetApplied, -7.0f);
     EXPECT_FLOAT_EQ (target.getParams().outputGain->get(), -7.0f);
     EXPECT_FLOAT_EQ (target.getParams().warmthSaturator->get(), 5.0f);
     EXPECT_EQ (target.getPresetManager().getCurrentPreset()->name, "Mine");

@@ -184,26 +184,125 @@ TEST (PluginState, Utf8AndBigEndianBlocksRestoreLikeTheWrittenForm)
     }
 }
 
-TEST (PluginState, RestoresFromOtherThreadsRunInOrderOnTheMessageThread)
+TEST (PluginState, ParametersOfABlockFromAnotherThreadApplyAtOnceTheRestOnTheMessageThread)
 {
     PluginProcessor processor;
     std::thread ([&]
                  {
-                     restore (processor, utf8Block (R"(["0.0.55",[],["output_gain",-3.0]])"));
-                     restore (processor, utf8Block (R"(["0.0.55",[],["output_gain",-9.0]])"));
+                     restore (processor, utf8Block (R"(["0.0.55",["editor_bounds",[900,500]],["output_gain",-3.0]])"));
+                     restore (processor, utf8Block (R"(["0.0.55",["editor_bounds",[1000,600]],["output_gain",-9.0]])"));
                  })
         .join();
 
-    EXPECT_FLOAT_EQ (processor.getParams().outputGain->get(), 0.0f); // nothing applied off the message thread
-    // Both restores run in the same tick, in order: the first value never shows on its own.
-    auto& gain = *processor.getParams().outputGain;
-    ASSERT_TRUE (test::pumpUntil ([&] { return gain.get() != 0.0f; }, 1000));
-    EXPECT_FLOAT_EQ (gain.get(), -9.0f);
+    // A host that renders straight after restoring, without running any message loop.
+    EXPECT_FLOAT_EQ (processor.getParams().outputGain->get(), -9.0f);
+    EXPECT_EQ (processor.getNonParams().editorBounds.get(), std::make_pair (1500, 780));
+
+    // The older block's queued values never show: the newer one wins whole.
+    std::vector<std::pair<int, int>> seen;
+    auto c = processor.getNonParams().editorBounds.changeBroadcaster.connect ([&] (const std::pair<int, int>& b) { seen.push_back (b); });
+    ASSERT_TRUE (test::pumpUntil ([&] { return ! processor.getState().isRestorePending(); }, 1000));
+    EXPECT_EQ (seen, (std::vector<std::pair<int, int>> { { 1000, 600 } }));
+    EXPECT_FLOAT_EQ (processor.getParams().outputGain->get(), -9.0f);
 }
 
-TEST (PluginState, ARestoredSessionWinsOverTheFirstPresetWhicheverComesFirst)
+TEST (PluginState, NothingQueuedBeforeARestoreAppliesAfterIt)
 {
-    // A session that moved dry/wet away from "Default".
+    PluginProcessor processor;
+    auto& manager = processor.getPresetManager();
+    const auto loud = manager.createUserPreset ("Loud", { { "output_gain", 6.0 } });
+
+    // A preset load asked for on another thread, then a session restored on the message thread
+    // before the load could run.
+    std::thread ([&] { manager.loadPreset (loud); }).join();
+    restore (processor, utf8Block (R"(["0.0.55",[],["output_gain",-4.0]])"));
+    test::pumpMessages (100);
+
+    EXPECT_FLOAT_EQ (processor.getParams().outputGain->get(), -4.0f);
+    EXPECT_EQ (manager.getCurrentPreset()->name, "Default");
+}
+
+TEST (PluginState, TheBlocksOwnPresetIsNeverHeard)
+{
+    // The block names a preset with one output gain and holds another of its own.
+    PluginProcessor source;
+    auto& sourcePresets = source.getPresetManager();
+    sourcePresets.loadPreset (sourcePresets.createUserPreset ("Quiet", { { "output_gain", -24.0 } }));
+    test::setParam (*source.getParams().outputGain, -6.0f);
+    source.getState().getParameterListeners().updateBroadcastersFromMessageThread();
+    ASSERT_TRUE (sourcePresets.getIsDirty());
+    const auto block = saveState (source);
+
+    for (const auto fromOtherThread : { false, true })
+    {
+        SCOPED_TRACE (fromOtherThread ? "restored from another thread" : "restored on the message thread");
+        PluginProcessor processor;
+        auto& gain = *processor.getParams().outputGain;
+
+        struct Recorder : juce::AudioProcessorParameter::Listener
+        {
+            explicit Recorder (juce::RangedAudioParameter& p) : param (p) {}
+            void parameterValueChanged (int, float value) override
+            {
+                const std::lock_guard<std::mutex> lock (mutex);
+                values.push_back (param.convertFrom0to1 (value));
+            }
+            void parameterGestureChanged (int, bool) override {}
+            juce::RangedAudioParameter& param;
+            std::mutex mutex;
+            std::vector<float> values;
+        } recorder (gain);
+        gain.addListener (&recorder);
+
+        if (fromOtherThread)
+            std::thread ([&] { restore (processor, block); }).join();
+        else
+            restore (processor, block);
+        ASSERT_TRUE (test::pumpUntil ([&] { return ! processor.getState().isRestorePending(); }, 1000));
+        test::pumpMessages (50);
+        gain.removeListener (&recorder);
+
+        EXPECT_EQ (recorder.values, std::vector<float> { -6.0f });
+        ASSERT_NE (processor.getPresetManager().getCurrentPreset(), nullptr);
+        EXPECT_EQ (processor.getPresetManager().getCurrentPreset()->name, "Quiet");
+        EXPECT_TRUE (processor.getPresetManager().getIsDirty());
+    }
+}
+
+TEST (PluginState, AFreshProcessorNamesTheDefaultPresetAtOnceWhereverItIsBuilt)
+{
+    for (const auto onOtherThread : { false, true })
+    {
+        SCOPED_TRACE (onOtherThread ? "built on a host thread" : "built on the message thread");
+        std::unique_ptr<PluginProcessor> processor;
+        juce::MemoryBlock block;
+        auto build = [&]
+        {
+            processor = std::make_unique<PluginProcessor>();
+            block = saveState (*processor);
+        };
+        if (onOtherThread)
+            std::thread (build).join();
+        else
+            build();
+
+        const auto json = foundation::StateSerializer::parse (block.getData(), block.getSize());
+        ASSERT_TRUE (json.is_array() && json.size() == 3);
+        ASSERT_TRUE (json[1][7].is_object()) << json[1].dump();
+        EXPECT_EQ (json[1][7]["name"], "Default");
+        EXPECT_EQ (json[1][9], false);
+
+        // The poll that follows does not take the preset's own values for an edit.
+        test::pumpMessages (100);
+        EXPECT_FALSE (processor->getPresetManager().getIsDirty());
+        processor.reset();
+    }
+}
+
+TEST (PluginState, ARestoredSessionWinsOverTheFirstPreset)
+{
+    // A session that moved dry/wet away from "Default", restored right after construction on
+    // the host's thread, from the message thread, or from yet another thread.
     juce::MemoryBlock block;
     {
         PluginProcessor saved;
@@ -212,9 +311,6 @@ TEST (PluginState, ARestoredSessionWinsOverTheFirstPresetWhicheverComesFirst)
         block = saveState (saved);
     }
 
-    // Built on a host's thread, the processor queues "Default" for the message thread; the
-    // host restores its session from the message thread before that runs, right after
-    // construction on its own thread, or from yet another thread.
     enum class From { messageThread, constructingThread, otherThread };
     for (const auto from : { From::messageThread, From::constructingThread, From::otherThread })
     {
@@ -228,27 +324,46 @@ TEST (PluginState, ARestoredSessionWinsOverTheFirstPresetWhicheverComesFirst)
                           });
         host.join();
 
-        // Nothing queued has run yet: the message thread was busy joining.
-        ASSERT_EQ (processor->getPresetManager().getCurrentPreset(), nullptr);
         if (from == From::messageThread)
             restore (*processor, block);
         else if (from == From::otherThread)
             std::thread ([&] { restore (*processor, block); }).join();
 
-        ASSERT_TRUE (test::pumpUntil ([&] { return processor->getPresetManager().getCurrentPreset() != nullptr; }, 2000));
+        EXPECT_FLOAT_EQ (processor->getParams().dryWet->get(), 0.125f);
+        ASSERT_TRUE (test::pumpUntil ([&] { return ! processor->getState().isRestorePending(); }, 2000));
         test::pumpMessages (100);
         EXPECT_FLOAT_EQ (processor->getParams().dryWet->get(), 0.125f);
         EXPECT_TRUE (processor->getPresetManager().getIsDirty());
         EXPECT_EQ (processor->getPresetManager().getCurrentPreset()->name, "Default");
         processor.reset();
     }
+}
 
-    // Without a session, the first preset still arrives.
-    std::unique_ptr<PluginProcessor> plain;
-    std::thread ([&] { plain = std::make_unique<PluginProcessor>(); }).join();
-    ASSERT_TRUE (test::pumpUntil ([&] { return plain->getPresetManager().getCurrentPreset() != nullptr; }, 2000));
-    EXPECT_EQ (plain->getPresetManager().getCurrentPreset()->name, "Default");
-    EXPECT_FALSE (plain->getPresetManager().getIsDirty());
+TEST (PluginState, BuiltRestoredAndDeletedOnAHostThreadWhileTheMessageLoopRuns)
+{
+    // For the address sanitizer as much as for this build: the message thread's timers and
+    // queued restores meet instances that a host thread is deleting.
+    const auto block = utf8Block (R"(["0.0.55",["editor_bounds",[900,500]],["output_gain",-3.0,"dry_wet",0.25]])");
+    std::atomic<bool> done { false };
+    std::atomic<int> built { 0 };
+    std::thread host ([&]
+                      {
+                          for (int i = 0; i < 300; ++i)
+                          {
+                              auto processor = std::make_unique<PluginProcessor>();
+                              restore (*processor, block);
+                              if (i % 3 == 0)
+                                  juce::Thread::sleep (i % 20); // now and then long enough for a timer tick
+                              if (processor->getParams().outputGain->get() == -3.0f)
+                                  ++built;
+                              processor.reset();
+                          }
+                          done.store (true);
+                      });
+    while (! done.load())
+        test::pumpMessages (1);
+    host.join();
+    EXPECT_EQ (built.load(), 300);
 }
 
 TEST (PluginState, SavingOnAHostThreadWhileTheMessageThreadChangesTheState)
@@ -421,5 +536,43 @@ TEST (PluginState, MemoryBlockTextEncoding)
         EXPECT_EQ (decoded, block);
     }
 }
+
+} // namespace brantel
+
+namespace brantel
+{
+class RestoreHeardAtBlockSize : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P (RestoreHeardAtBlockSize, FromAnotherThreadWithoutMessagesItSoundsAsIfAppliedBefore)
+{
+    // A command-line host: it restores on its own thread and renders at once, never running a
+    // message loop in between.
+    const auto blockSize = GetParam();
+    constexpr double sampleRate = 48000.0;
+    const auto block = utf8Block (R"(["0.0.55",[],["output_gain",-12.0,"dry_wet",0.0,"harmonic_onOff",true,"saturation_type",1,"warmth_saturator",9.0]])");
+    const auto input = test::makeSine (2, static_cast<int> (sampleRate / 2), sampleRate, 220.0, 0.5f);
+
+    PluginProcessor reference;
+    restore (reference, block);
+    reference.prepareToPlay (sampleRate, blockSize);
+    const auto expected = test::processInBlocks (reference, input, blockSize);
+
+    PluginProcessor processor;
+    processor.prepareToPlay (sampleRate, blockSize);
+    std::thread ([&] { restore (processor, block); }).join();
+    const auto output = test::processInBlocks (processor, input, blockSize);
+
+    // From 100 ms on the 50 ms glides are over.
+    const auto from = static_cast<int> (sampleRate / 10);
+    float worst = 0.0f;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = from; i < output.getNumSamples(); ++i)
+            worst = juce::jmax (worst, std::abs (output.getSample (ch, i) - expected.getSample (ch, i)));
+    EXPECT_LE (juce::Decibels::gainToDecibels (worst), -90.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P (PluginState, RestoreHeardAtBlockSize, ::testing::Values (32, 512, 8192));
 
 } // namespace brantel

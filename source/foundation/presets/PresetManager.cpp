@@ -33,7 +33,7 @@ PresetManager::PresetManager (PluginStateBase& state,
         {
             connections += pluginState.getParameterListeners().addParameterListener (param,
                                                                                       ParameterListenerThread::MessageThread,
-                                                                                      [this] { parameterChanged(); });
+                                                                                      [this, &param] { parameterChanged (param); });
         });
 
     connections += isDirty.changeBroadcaster.connect (
@@ -50,10 +50,22 @@ PresetManager::~PresetManager()
     pluginState.getNonParameterState().removeStateValues ({ &currentPreset, &isDirty });
 }
 
-void PresetManager::parameterChanged()
+void PresetManager::parameterChanged (const juce::RangedAudioParameter& param)
+{
+    if (std::find (ignoredForDirtyFlag.begin(), ignoredForDirtyFlag.end(), &param) != ignoredForDirtyFlag.end())
+        return;
+    markDirty();
+}
+
+void PresetManager::ignoreForDirtyFlag (const juce::RangedAudioParameter& param)
+{
+    ignoredForDirtyFlag.push_back (&param);
+}
+
+void PresetManager::markDirty()
 {
     // A state block carries its own dirty flag; the parameters it sets must not overrule it.
-    if (loading || pluginState.isRestoring() || isDirty.get())
+    if (loading || pluginState.isRestorePending() || isDirty.get())
         return;
     isDirty.set (true);
 }
@@ -81,16 +93,33 @@ void PresetManager::loadInitialPreset()
     if (defaultPreset == nullptr)
         return;
 
-    pluginState.getDeferredActions().callOnMainThread ([this, preset = *defaultPreset]
-                                                       {
-                                                           if (! pluginState.hasRestoredState())
-                                                               currentPreset.set (preset);
-                                                       });
+    // On the thread that builds the plug-in: nothing else can reach it yet, no host listens to
+    // its parameters, and the poll must not take the preset's own values for a user's edit.
+    const std::lock_guard<std::recursive_mutex> lock (pluginState.getParameterWriteMutex());
+    if (pluginState.hasRestoredState())
+        return;
+
+    const juce::ScopedValueSetter<bool> initialisingNow (initialising, true);
+    const juce::ScopedValueSetter<bool> loadingNow (loading, true);
+    currentPreset.set (*defaultPreset);
+    loadPresetState (defaultPreset->state);
+    pluginState.getParameterListeners().acceptCurrentValues();
 }
 
 void PresetManager::loadPreset (const Preset& preset)
 {
-    pluginState.getDeferredActions().callOnMainThread ([this, preset] { currentPreset.set (preset); });
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        currentPreset.set (preset);
+        return;
+    }
+
+    pluginState.getDeferredActions().queue ([this, preset, generation = pluginState.getRestoreGeneration()]
+                                            {
+                                                // A state restored since it was asked for has the last word.
+                                                if (generation == pluginState.getRestoreGeneration())
+                                                    currentPreset.set (preset);
+                                            });
 }
 
 bool PresetManager::loadPresetFromFile (const juce::File& file)
@@ -211,13 +240,19 @@ std::optional<Preset> PresetManager::readPresetOfStateBlock (const nlohmann::jso
 void PresetManager::applyCurrentPreset()
 {
     const auto* preset = currentPreset.get();
-    if (preset == nullptr)
+    if (preset == nullptr || initialising)
         return;
 
     JUCE_ASSERT_MESSAGE_THREAD
     const juce::ScopedValueSetter<bool> loadingNow (loading, true);
 
-    loadPresetState (preset->state);
+    // A state block names the preset it was using, but its own parameter values are the ones
+    // that stand: they were applied before, and the preset's must never be heard.
+    if (! pluginState.isRestoring())
+    {
+        const std::lock_guard<std::recursive_mutex> lock (pluginState.getParameterWriteMutex());
+        loadPresetState (preset->state);
+    }
     pluginState.getParameterListeners().updateBroadcastersFromMessageThread();
 
     if (isDirty.get())

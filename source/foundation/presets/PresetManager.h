@@ -56,14 +56,23 @@ public:
     void loadDefaultPreset();
 
     /**
-        The first preset of a new plug-in: the default, unless a state block has been restored
-        by the time the load runs. Built off the message thread, the load waits for it, and a
-        host restoring its session meanwhile, from any thread, must win.
+        The first preset of a new plug-in: the default, made current and applied at once on the
+        thread that builds the plug-in, so that a host asking for the state at once finds it
+        there. Call while the plug-in is built, before a host can reach it.
     */
     void loadInitialPreset();
 
-    /** Makes the preset current and applies it; queued for the message thread when called elsewhere. */
+    /**
+        Makes the preset current and applies it; queued for the message thread when called
+        elsewhere, and then dropped if a state block is restored before it runs.
+    */
     void loadPreset (const Preset& preset);
+
+    /** Changes of this parameter never mark the preset changed (a change counter, say). */
+    void ignoreForDirtyFlag (const juce::RangedAudioParameter& param);
+
+    /** Message thread: marks the current preset changed, as a parameter change would. */
+    void markDirty();
 
     /** Loads the file when it holds a valid preset; returns whether it did. */
     bool loadPresetFromFile (const juce::File& file);
@@ -108,7 +117,7 @@ protected:
 private:
     std::optional<Preset> readPresetOfStateBlock (const nlohmann::json& json) const;
     void applyCurrentPreset();
-    void parameterChanged();
+    void parameterChanged (const juce::RangedAudioParameter& param);
 
     const juce::String extension, plugin, version;
 
@@ -119,6 +128,8 @@ private:
     PresetState currentPreset;
     StateValue<bool> isDirty { isDirtyName, false };
     bool loading = false;
+    bool initialising = false;
+    std::vector<const juce::RangedAudioParameter*> ignoredForDirtyFlag;
 
     ScopedConnectionList connections;
 };
