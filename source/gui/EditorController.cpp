@@ -112,10 +112,8 @@ void EditorController::timerCallback()
 
 void EditorController::restoreGUIActivePlugin()
 {
-    const auto& nonParams = editor->pluginProcessor.getNonParams();
-    if (const auto fileOrIdentifier = nonParams.fileOrIdentifier.get(); fileOrIdentifier.isNotEmpty())
-        editor->updateNewActivePlugin (fileOrIdentifier, nonParams.filterState.get());
-
+    // The hosted plug-in runs on as it is, whatever was last saved of it: reopening the editor
+    // sends it nothing.
     showBrowserColumn (false);
 }
 

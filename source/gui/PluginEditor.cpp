@@ -102,33 +102,19 @@ void PluginEditor::hostedPluginChanged (juce::AudioPluginInstance* instance)
     }
 }
 
-void PluginEditor::updateNewActivePlugin (const juce::String& fileOrIdentifier, const juce::String& state)
+void PluginEditor::updateNewActivePlugin (const juce::String& fileOrIdentifier, const juce::String& state, PluginManager::Origin origin)
 {
     if (pluginProcessor.getNonParams().fileOrIdentifier.get() != fileOrIdentifier)
-        closeHostedPlugin();
+        closeHostedPlugin (origin);
 
-    if (fileOrIdentifier.isEmpty())
-        return;
-
-    // The editor never outlives the processor, so while it exists the values can be set.
-    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<PluginEditor> (this), fileOrIdentifier, state]
-                                     {
-                                         if (safeThis == nullptr)
-                                             return;
-
-                                         auto& nonParams = safeThis->pluginProcessor.getNonParams();
-                                         nonParams.filterState.set (state);
-                                         nonParams.fileOrIdentifier.set (fileOrIdentifier);
-                                     });
+    if (fileOrIdentifier.isNotEmpty())
+        pluginProcessor.getPluginManager().setHostedPlugin (fileOrIdentifier, state, origin);
 }
 
-void PluginEditor::closeHostedPlugin()
+void PluginEditor::closeHostedPlugin (PluginManager::Origin origin)
 {
     pluginWindow.clearContentComponent();
-
-    auto& nonParams = pluginProcessor.getNonParams();
-    nonParams.filterState.set ({});
-    nonParams.fileOrIdentifier.set ({});
+    pluginProcessor.getPluginManager().setHostedPlugin ({}, {}, origin);
 }
 
 bool PluginEditor::isBrowserColumnShown() const

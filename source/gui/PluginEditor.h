@@ -34,12 +34,13 @@ public:
     void hostedPluginChanged (juce::AudioPluginInstance* instance) override;
 
     /** Hosts the named plug-in with the given state (as kept in "filterState"); another plug-in
-        that is hosted is unloaded first. The values are set on a later message, so the unload
-        is queued before the load. */
-    void updateNewActivePlugin (const juce::String& fileOrIdentifier, const juce::String& state);
+        that is hosted is unloaded first, and the one already hosted takes the state. */
+    void updateNewActivePlugin (const juce::String& fileOrIdentifier,
+                                const juce::String& state,
+                                PluginManager::Origin origin = PluginManager::Origin::user);
 
     /** Empties the plug-in window and unloads the hosted plug-in. */
-    void closeHostedPlugin();
+    void closeHostedPlugin (PluginManager::Origin origin = PluginManager::Origin::user);
 
     /** The separate desktop window that shows the hosted plug-in's own editor. */
     PluginDocumentWindow& getPluginWindow() noexcept { return pluginWindow; }

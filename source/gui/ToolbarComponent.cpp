@@ -68,7 +68,7 @@ ToolbarComponent::ToolbarComponent (PluginProcessor& processor)
     presetFileInterface.hostedPluginCallback = [this] (const juce::String& fileOrIdentifier, const juce::String& hostedState)
     {
         if (auto* editor = findParentComponentOfClass<PluginEditor>())
-            editor->updateNewActivePlugin (fileOrIdentifier, hostedState);
+            editor->updateNewActivePlugin (fileOrIdentifier, hostedState, PluginManager::Origin::preset);
     };
 }
 

@@ -68,8 +68,20 @@ PluginManager::PluginManager (PluginProcessor& owner)
     restoreKnownList();
     knownPluginList.setCustomScanner (std::make_unique<ScanningProcess> (knownPluginList));
 
+    // Whoever sets the value directly still hosts through here; a state block's own values
+    // are handed over whole when its restore ends (the processor calls setHostedPlugin).
     connections += processor.getNonParams().fileOrIdentifier.changeBroadcaster.connect (
-        [this] (const juce::String&) { processor.postToMessageThread ([this] { updateHostedPlugin(); }); });
+        [this] (const juce::String&)
+        {
+            if (settingValues || processor.getState().isRestoring())
+                return;
+            processor.postToMessageThread (
+                [this]
+                {
+                    const auto& nonParams = processor.getNonParams();
+                    hostPlugin (nonParams.fileOrIdentifier.get(), nonParams.filterState.get(), Origin::preset, true);
+                });
+        });
 
     // Change listeners belong to the message thread; a host building the plug-in on another
     // thread must not wait for it (it may be waiting for this thread).
@@ -88,8 +100,10 @@ PluginManager::~PluginManager()
     retiredNodes.clear();
 }
 
-void PluginManager::stopListeningToHostedPlugins()
+void PluginManager::detachFromProcessor()
 {
+    connections.clear();
+
     // Removing a listener waits for a callback in flight on another thread, so none can reach
     // this manager or its processor afterwards.
     if (auto* instance = hostedInstance.exchange (nullptr))
@@ -152,32 +166,97 @@ void PluginManager::changeListenerCallback (juce::ChangeBroadcaster* source)
     }
 }
 
-void PluginManager::updateHostedPlugin()
+void PluginManager::setHostedPlugin (const juce::String& fileOrIdentifier, const juce::String& encodedState, Origin origin)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    const auto identifier = processor.getNonParams().fileOrIdentifier.get();
+    // The plug-in that runs, asked for again with no state of its own (opened again from the
+    // browser): nothing to change, and nothing for the host to record.
+    if (encodedState.isEmpty() && fileOrIdentifier.isNotEmpty() && fileOrIdentifier == hostedIdentifier
+        && hostedInstance.load() != nullptr && fileOrIdentifier == processor.getNonParams().fileOrIdentifier.get())
+        return;
 
-    if (identifier.isNotEmpty())
+    auto& nonParams = processor.getNonParams();
+    const auto identifierChanged = fileOrIdentifier != nonParams.fileOrIdentifier.get();
     {
-        if (const auto description = knownPluginList.getTypeForFile (identifier))
-        {
-            juce::MemoryBlock state;
-            state.fromBase64Encoding (processor.getNonParams().filterState.get());
-            setNewPlugin (*description, state);
-        }
+        const juce::ScopedValueSetter<bool> setting (settingValues, true);
+        nonParams.filterState.set (encodedState);
+        nonParams.fileOrIdentifier.set (fileOrIdentifier);
     }
-    else if (auto node = processor.getHostedNode(); node != nullptr)
+    hostPlugin (fileOrIdentifier, encodedState, origin, identifierChanged);
+}
+
+void PluginManager::hostPlugin (const juce::String& fileOrIdentifier, const juce::String& encodedState, Origin origin, bool identifierChanged)
+{
+    auto changed = identifierChanged;
+
+    // A creation still under way belongs to an older request from here on.
+    ++latestRequest;
+
+    if (fileOrIdentifier.isEmpty())
     {
-        hostedInstance = nullptr;
-        processor.setHostedNode (nullptr);
-        // Deferred: updateGraph's final rebuild swaps in the rewired chain in one step.
-        processor.getGraph().removeNode (node->nodeID, juce::AudioProcessorGraph::UpdateKind::async);
-        processor.updateGraph();
-        retire (std::move (node));
-        notifyListeners();
+        unloadHostedPlugin();
+    }
+    else if (hostedInstance.load() != nullptr && fileOrIdentifier == hostedIdentifier)
+    {
+        changed = applyStateToHostedPlugin (encodedState) || changed;
+    }
+    else if (const auto description = knownPluginList.getTypeForFile (fileOrIdentifier))
+    {
+        juce::MemoryBlock state;
+        state.fromBase64Encoding (encodedState);
+        setNewPlugin (*description, state);
     }
 
+    // The host records the hosted plug-in's change with the session.
+    if (! changed || origin == Origin::restore)
+        return;
     processor.getParams().bumpStateVersion();
+    if (origin == Origin::user)
+        processor.getPresetManager().markDirty();
+}
+
+void PluginManager::unloadHostedPlugin()
+{
+    auto node = processor.getHostedNode();
+    if (node == nullptr)
+        return;
+
+    hostedInstance = nullptr;
+    hostedIdentifier.clear();
+    processor.setHostedNode (nullptr);
+    // Deferred: updateGraph's final rebuild swaps in the rewired chain in one step.
+    processor.getGraph().removeNode (node->nodeID, juce::AudioProcessorGraph::UpdateKind::async);
+    processor.updateGraph();
+    retire (std::move (node));
+    notifyListeners();
+}
+
+bool PluginManager::applyStateToHostedPlugin (const juce::String& encodedState)
+{
+    // No state means the plug-in as it runs; only a new instance starts from its defaults.
+    juce::MemoryBlock state;
+    if (encodedState.isEmpty() || ! state.fromBase64Encoding (encodedState) || state.isEmpty())
+        return false;
+
+    auto node = processor.getHostedNode();
+    if (node == nullptr)
+        return false;
+
+    auto* instance = node->getProcessor();
+    ignoreHostedChangesForAMoment();
+    // Under its callback lock, so no block runs it half set; a block meanwhile passes the
+    // slot's input through.
+    const juce::ScopedLock lock (instance->getCallbackLock());
+    instance->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    return true;
+}
+
+void PluginManager::ignoreHostedChangesForAMoment()
+{
+    // Plug-ins report the changes a new state makes at once or from their next message; both
+    // come before the message posted here.
+    ignoringHostedChanges.store (true);
+    processor.postToMessageThread ([this] { ignoringHostedChanges.store (false); });
 }
 
 void PluginManager::setNewPlugin (const juce::PluginDescription& description, const juce::MemoryBlock& state)
@@ -188,9 +267,10 @@ void PluginManager::setNewPlugin (const juce::PluginDescription& description, co
     const auto blockSize = processor.getBlockSize() > 0 ? processor.getBlockSize() : 512;
 
     // Runs on the message thread whenever creation ends; not at all once the processor is going.
-    auto callback = [this, life = processor.getLifetime(), state] (std::unique_ptr<juce::AudioPluginInstance> instance, const juce::String& error)
+    auto callback = [this, life = processor.getLifetime(), state, identifier = description.fileOrIdentifier, request = latestRequest] (
+                        std::unique_ptr<juce::AudioPluginInstance> instance, const juce::String& error)
     {
-        life->run ([&] { pluginCreated (std::move (instance), error, state); });
+        life->run ([&] { pluginCreated (std::move (instance), error, state, identifier, request); });
     };
 
     for (auto* format : formatManager.getFormats())
@@ -205,9 +285,14 @@ void PluginManager::setNewPlugin (const juce::PluginDescription& description, co
     juce::MessageManager::callAsync ([callback] { callback (nullptr, noFormatError); });
 }
 
-void PluginManager::pluginCreated (std::unique_ptr<juce::AudioPluginInstance> instance, const juce::String& error, const juce::MemoryBlock& state)
+void PluginManager::pluginCreated (std::unique_ptr<juce::AudioPluginInstance> instance, const juce::String& error, const juce::MemoryBlock& state,
+                                   const juce::String& fileOrIdentifier, int request)
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    // Asked for before the latest request: that one decides what is hosted.
+    if (request != latestRequest)
+        return;
+
     if (error.isNotEmpty())
     {
         showLoadFailed (error);
@@ -219,6 +304,7 @@ void PluginManager::pluginCreated (std::unique_ptr<juce::AudioPluginInstance> in
         if (! state.isEmpty())
             instance->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
 
+        ignoreHostedChangesForAMoment();
         instance->addListener (this);
 
         // Everything that changes the instance happens before it joins the graph: the audio
@@ -238,6 +324,7 @@ void PluginManager::pluginCreated (std::unique_ptr<juce::AudioPluginInstance> in
             return;
 
         hostedInstance = raw;
+        hostedIdentifier = fileOrIdentifier;
         processor.setHostedNode (node);
         if (old != nullptr)
             graph.removeNode (old->nodeID, juce::AudioProcessorGraph::UpdateKind::async);
@@ -317,19 +404,28 @@ void PluginManager::audioProcessorChanged (juce::AudioProcessor* source, const C
 
 void PluginManager::hostedPluginChangedState()
 {
+    if (ignoringHostedChanges.load())
+        return;
+
     // The counter step tells the host through its parameter notification, which takes JUCE's
     // listener lock and calls into the host: from any other thread (a hosted plug-in may
     // report on the audio thread) it waits for the message thread.
     if (juce::MessageManager::existsAndIsCurrentThread())
-        processor.getParams().bumpStateVersion();
+        userChangedHostedPlugin();
     else
         stateVersionBumpPending.store (true);
 }
 
 void PluginManager::handleDeferredChanges()
 {
-    if (stateVersionBumpPending.exchange (false))
-        processor.getParams().bumpStateVersion();
+    if (stateVersionBumpPending.exchange (false) && ! ignoringHostedChanges.load())
+        userChangedHostedPlugin();
+}
+
+void PluginManager::userChangedHostedPlugin()
+{
+    processor.getParams().bumpStateVersion();
+    processor.getPresetManager().markDirty();
 }
 
 } // namespace brantel

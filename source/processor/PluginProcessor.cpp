@@ -6,6 +6,7 @@
 #include "dsp/OversamplingProcessor.h"
 #include "dsp/PostProcessor.h"
 #include "dsp/SpectrumAnalyserProcessor.h"
+#include "foundation/MessageThread.h"
 #include "gui/PluginEditor.h"
 #include "hosting/PluginManager.h"
 
@@ -16,12 +17,6 @@ namespace
     using IOProcessor = juce::AudioProcessorGraph::AudioGraphIOProcessor;
 
     constexpr int chainChannels = 2;
-
-    bool isMessageThreadOrNone()
-    {
-        auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-        return mm == nullptr || mm->isThisTheMessageThread();
-    }
 } // namespace
 
 /** Our nodes' processors until the graph takes them over. */
@@ -48,7 +43,7 @@ struct PluginProcessor::OwnNodes
 
 /**
     What the graph side leaves behind when the processor goes: deleted on the message thread,
-    in this order, however the processor itself was deleted.
+    in this order, whichever thread deletes the processor.
 */
 struct PluginProcessor::Leftovers
 {
@@ -102,7 +97,17 @@ PluginProcessor::PluginProcessor()
     // thread gets the graph a moment later: until then, and until it is prepared, blocks go
     // through the latency-matched delay.
     callOnMessageThread ([this] { buildGraph(); });
-    startTimer (housekeepingIntervalMs);
+
+    // A state block's hosted plug-in, with its own state, is handed over when the rest of the
+    // block has been applied.
+    restoreConnection = state.stateRestoredBroadcaster.connect (
+        [this]
+        {
+            const auto& nonParams = state.nonParams;
+            pluginManager->setHostedPlugin (nonParams.fileOrIdentifier.get(), nonParams.filterState.get(), PluginManager::Origin::restore);
+        });
+
+    housekeepingTimer.start (housekeepingIntervalMs);
 }
 
 void PluginProcessor::buildGraph()
@@ -127,10 +132,13 @@ void PluginProcessor::buildGraph()
 
 PluginProcessor::~PluginProcessor()
 {
-    // From here on no queued work of ours starts, and none is running.
+    // From here on no queued work or timer of ours starts on the message thread, and none is
+    // running there: a host may delete the plug-in on any thread.
+    state.stopTimers();
+    housekeepingTimer.stop();
     lifetime->end();
-    stopTimer();
-    pluginManager->stopListeningToHostedPlugins();
+    restoreConnection.reset();
+    pluginManager->detachFromProcessor();
 
     auto leftovers = std::make_unique<Leftovers>();
     leftovers->chains = chains.takeAll();
@@ -146,16 +154,14 @@ PluginProcessor::~PluginProcessor()
     leftovers->pluginManager = std::move (pluginManager);
 
     // The graph and the hosted plug-in belong to the message thread, with their timers and
-    // pending updates: a host deleting the plug-in elsewhere has them deleted there.
-    if (isMessageThreadOrNone())
-        leftovers.reset();
-    else
-        juce::MessageManager::callAsync ([rest = std::shared_ptr<Leftovers> (std::move (leftovers))] {});
+    // pending updates: a host deleting the plug-in elsewhere has them deleted there, before it
+    // goes on (a plug-in wrapper may stop its message thread right afterwards).
+    foundation::deleteOnMessageThreadAndWait (std::shared_ptr<Leftovers> (std::move (leftovers)), teardownWaitMs);
 }
 
 void PluginProcessor::callOnMessageThread (std::function<void()> function)
 {
-    if (isMessageThreadOrNone())
+    if (foundation::mayActAsMessageThread())
         function();
     else
         postToMessageThread (std::move (function));
@@ -221,11 +227,10 @@ void PluginProcessor::releaseGraph()
 
 void PluginProcessor::reset()
 {
-    // Our nodes clear their state at the start of the next block, on the audio thread (their
-    // resets take no lock); the hosted plug-in is reset where the host asked, as the graph would.
+    // Everything is reset at the start of the next block, on the audio thread: our nodes take
+    // no lock to do so, and the hosted plug-in is reset there under its callback lock, never
+    // while it processes. Some hosts call this on the audio thread itself.
     resetRequested.store (true);
-    if (auto node = getHostedNode(); node != nullptr)
-        node->getProcessor()->reset();
 }
 
 void PluginProcessor::updateGraph()
@@ -357,16 +362,13 @@ void PluginProcessor::refreshHostedLatency()
     publishedHostedLatency.store (latency);
 }
 
-void PluginProcessor::timerCallback()
+void PluginProcessor::housekeeping()
 {
-    lifetime->run ([this]
-                   {
-                       chains.collectGarbage();
-                       if (hostedLatencyDirty.exchange (false))
-                           refreshHostedLatency();
-                       updateLatencySamples();
-                       pluginManager->handleDeferredChanges();
-                   });
+    chains.collectGarbage();
+    if (hostedLatencyDirty.exchange (false))
+        refreshHostedLatency();
+    updateLatencySamples();
+    pluginManager->handleDeferredChanges();
 }
 
 int PluginProcessor::getCurrentLatency() const noexcept
@@ -410,7 +412,10 @@ void PluginProcessor::renderBlock (juce::AudioBuffer<float>& buffer, bool hostBy
     bypassDelay.setDelay (audioLatency);
 
     if (chain != nullptr && resetRequested.exchange (false))
+    {
         chain->resetOwnStages();
+        chain->requestHostedReset();
+    }
 
     const auto target = hostBypassed ? 1.0f : 0.0f;
     if (hostBypassStartsSettled)

@@ -4,6 +4,7 @@
 #include "PluginParameterState.h"
 #include "RenderChain.h"
 #include "foundation/BlockDelayLine.h"
+#include "foundation/MessageThreadTimer.h"
 #include "foundation/PluginBase.h"
 #include "foundation/PluginState.h"
 #include "presets/PresetManager.h"
@@ -27,8 +28,7 @@ using PluginState = foundation::PluginStateImpl<PluginParameterState, PluginNonP
     processors through a RenderChain that the message thread hands over whole, in pieces of
     at most the prepared block size.
 */
-class PluginProcessor : public foundation::PluginBase<PluginState>,
-                        private juce::Timer
+class PluginProcessor : public foundation::PluginBase<PluginState>
 {
 public:
     using Node = juce::AudioProcessorGraph::Node;
@@ -44,6 +44,13 @@ public:
 
     /** How often the message thread lets old chains go and passes latency changes on to the host. */
     static constexpr int housekeepingIntervalMs = 10;
+
+    /**
+        Deleted on another thread, the processor has the message thread tear down the graph and
+        the hosted plug-in (whose own teardown needs that thread), waiting this long at most
+        while that thread is busy elsewhere.
+    */
+    static constexpr int teardownWaitMs = 2000;
 
     PluginProcessor();
     ~PluginProcessor() override;
@@ -147,7 +154,7 @@ private:
     void releaseGraph();
     void publishChain();
     void refreshHostedLatency();
-    void timerCallback() override;
+    void housekeeping();
 
     void renderBlock (juce::AudioBuffer<float>& buffer, bool hostBypassed) noexcept;
     void renderPiece (RenderChain& chain, juce::AudioBuffer<float>& buffer, int start, int numSamples) noexcept;
@@ -188,6 +195,8 @@ private:
     std::atomic<bool> hostedLatencyDirty { false };
     std::atomic<std::thread::id> renderingThread {};
     std::atomic<bool> resetRequested { false };
+    foundation::ScopedConnection restoreConnection;
+    foundation::MessageThreadTimer housekeepingTimer { [this] { housekeeping(); } };
     // The host hears of the latency from prepareToPlay to releaseResources only: before, it has
     // not asked yet (and it reads the figure on threads of its own).
     std::atomic<bool> latencyAnnounced { false };

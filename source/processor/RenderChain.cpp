@@ -59,6 +59,12 @@ void RenderChain::processHosted (float* const* channels, int numSamples, juce::A
         return;
     }
 
+    if (hostedResetPending)
+    {
+        hosted->reset();
+        hostedResetPending = false;
+    }
+
     // The chain's two channels feed as many of the plug-in's inputs as it has; its other
     // channels start silent, and outputs it does not have stay silent, as in the graph.
     const auto fed = juce::jmin (chainChannels, hostedInputs);

@@ -37,6 +37,9 @@ struct RenderChain
     /** Audio thread: the reset every stage but the hosted plug-in asks for (they take no lock). */
     void resetOwnStages() noexcept;
 
+    /** Audio thread: resets the hosted plug-in in the next block that gets its callback lock. */
+    void requestHostedReset() noexcept { hostedResetPending = true; }
+
     int getHostedLatency() const noexcept { return hostedLatency.load (std::memory_order_acquire); }
     void setHostedLatency (int samples) noexcept { hostedLatency.store (juce::jmax (0, samples), std::memory_order_release); }
 
@@ -53,6 +56,7 @@ private:
     juce::AudioBuffer<float> hostedBuffer;
     juce::MidiBuffer midi;
     std::atomic<int> hostedLatency { 0 };
+    bool hostedResetPending = false; // audio thread only
 };
 
 /**

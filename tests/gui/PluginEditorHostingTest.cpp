@@ -185,8 +185,6 @@ TEST_F (EditorHosting, OpeningTheHostedPluginAgainChangesNothing)
     const auto counterBefore = processor.getParams().stateVersionNum->get();
 
     openFromBrowser (gain);
-    // What the controller does when the editor reopens on a hosted plug-in.
-    editor->updateNewActivePlugin (gain.fileOrIdentifier, processor.getNonParams().filterState.get());
     test::pumpMessages (300);
 
     EXPECT_EQ (hosted(), instance);
@@ -215,12 +213,14 @@ TEST_F (EditorHosting, OpeningAnotherEmptiesTheWindowUnloadsTheOldAndLoadsTheNew
 
     openFromBrowser (otherGain);
 
-    // At once: the window is empty but stays shown, and nothing is named any more.
+    // At once: the window is empty but stays shown, the old plug-in is gone from the chain and
+    // the new one is named while it loads.
     EXPECT_EQ (oldEditor.getComponent(), nullptr);
     EXPECT_EQ (window().getContentComponent(), nullptr);
     EXPECT_TRUE (window().isVisible());
     EXPECT_EQ (oldNode->getProcessor()->getActiveEditor(), nullptr);
-    EXPECT_TRUE (processor.getNonParams().fileOrIdentifier.get().isEmpty());
+    EXPECT_EQ (processor.getHostedNode(), nullptr);
+    EXPECT_EQ (processor.getNonParams().fileOrIdentifier.get(), otherGain.fileOrIdentifier);
 
     ASSERT_TRUE (waitForHosted (otherGain));
     EXPECT_EQ (processor.getGraph().getNodeForId (oldNode->nodeID), nullptr);
@@ -308,7 +308,6 @@ TEST_F (EditorHosting, ARestoredPluginKeepsItsSavedStateWhileABrowserOneStartsFr
     restored.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
     std::unique_ptr<juce::AudioProcessorEditor> restoredEditor (restored.createEditor());
     auto& reopened = dynamic_cast<PluginEditor&> (*restoredEditor);
-    reopened.updateNewActivePlugin (restored.getNonParams().fileOrIdentifier.get(), restored.getNonParams().filterState.get());
 
     struct Case
     {
@@ -349,6 +348,69 @@ TEST_F (EditorHosting, ARestoredPluginKeepsItsSavedStateWhileABrowserOneStartsFr
         EXPECT_EQ (restored.getNonParams().filterState.get().isEmpty(), ! c.stateKept);
     }
     restoredEditor.reset();
+}
+
+TEST_F (EditorHosting, ReopeningTheEditorSendsTheHostedPluginNothing)
+{
+    openFromBrowser (gain);
+    ASSERT_TRUE (waitForHosted (gain));
+    test::pumpMessages (100);
+    setHostedGain (0.5f);
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved); // "filterState" now holds the plug-in at 0.5
+    test::pumpMessages (50);
+    setHostedGain (1.5f);
+    auto* instance = hosted();
+
+    editorOwner.reset();
+    editorOwner.reset (processor.createEditor());
+    editor = dynamic_cast<PluginEditor*> (editorOwner.get());
+    test::pumpMessages (300); // past the controller's one-shot
+
+    EXPECT_EQ (hosted(), instance);
+    EXPECT_NEAR (hostedGain(), 1.5f, 1.0e-4f);
+}
+
+TEST_F (EditorHosting, APresetOrABlockNamingTheHostedPluginBringsItsStateBackAndLeavesThePresetClean)
+{
+    openFromBrowser (gain);
+    ASSERT_TRUE (waitForHosted (gain));
+    test::pumpMessages (100);
+    setHostedGain (0.5f);
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    test::pumpMessages (50);
+    auto* instance = hosted();
+    auto& presets = processor.getPresetManager();
+    const auto half = presets.createUserPreset (
+        "Half",
+        { { "dry_wet", 1.0 },
+          { "hosted_plugin", { { "file_or_identifier", gain.fileOrIdentifier.toStdString() }, { "filterState", processor.getNonParams().filterState.get().toStdString() } } } });
+
+    auto userTurnsItUp = [&]
+    {
+        setHostedGain (1.5f);
+        return test::pumpUntil ([&] { return presets.getIsDirty(); }, 1000);
+    };
+    auto runningAtHalf = [&] { return test::pumpUntil ([&] { return std::abs (hostedGain() - 0.5f) < 1.0e-4f; }, 2000); };
+
+    // A preset that names the hosted plug-in: the running instance takes the preset's state.
+    ASSERT_TRUE (userTurnsItUp());
+    presets.loadPreset (half);
+    ASSERT_TRUE (runningAtHalf());
+    EXPECT_EQ (hosted(), instance);
+    test::pumpMessages (300);
+    EXPECT_FALSE (presets.getIsDirty());
+
+    // A session saved clean, restored after the user changed the plug-in: the same.
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    ASSERT_TRUE (userTurnsItUp());
+    processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+    ASSERT_TRUE (runningAtHalf());
+    EXPECT_EQ (hosted(), instance);
+    test::pumpMessages (300);
+    EXPECT_FALSE (presets.getIsDirty());
 }
 
 } // namespace brantel

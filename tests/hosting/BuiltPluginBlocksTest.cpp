@@ -1,3 +1,4 @@
+#include "BuiltPlugin.h"
 #include "TestUtils.h"
 
 #include <gtest/gtest.h>
@@ -7,41 +8,11 @@ namespace brantel
 namespace
 {
     constexpr double sampleRate = 48000.0;
-    const juce::String lv2Uri = "https://brantel.example/plugins/cinderhold";
 
     /** Our own built plug-in, loaded and prepared the way a host does. */
     std::unique_ptr<juce::AudioPluginInstance> loadBuilt (const juce::String& formatName, int blockSize)
     {
-        std::unique_ptr<juce::AudioPluginFormat> format;
-        juce::String identifier;
-        if (formatName == "VST3")
-        {
-            format = std::make_unique<juce::VST3PluginFormat>();
-            identifier = CINDERHOLD_VST3_PATH;
-        }
-        else
-        {
-            format = std::make_unique<juce::LV2PluginFormat>();
-            format->searchPathsForPlugins (juce::FileSearchPath (juce::File (CINDERHOLD_LV2_PATH).getParentDirectory().getFullPathName()), false, false);
-            identifier = lv2Uri;
-        }
-
-        juce::OwnedArray<juce::PluginDescription> types;
-        format->findAllTypesForFile (types, identifier);
-        if (types.size() != 1)
-            return nullptr;
-
-        juce::String error;
-        auto instance = format->createInstanceFromDescription (*types[0], sampleRate, blockSize, error);
-        if (instance == nullptr)
-            return nullptr;
-
-        instance->enableAllBuses();
-        instance->setPlayConfigDetails (2, 2, sampleRate, blockSize);
-        instance->prepareToPlay (sampleRate, blockSize);
-        // A JUCE plug-in hosted by JUCE finishes preparing on the message thread.
-        test::pumpMessages (100);
-        return instance;
+        return test::BuiltPlugin (formatName).create (sampleRate, blockSize);
     }
 
     juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instance, const juce::String& name)

@@ -248,6 +248,24 @@ TEST_F (HostingFixture, SavedStateRestoresTheHostedPluginWithItsState)
     EXPECT_EQ (restored.getNonParams().filterState.get(), processor->getNonParams().filterState.get());
 }
 
+TEST_F (HostingFixture, ARestoreFromAnotherThreadGivesTheRunningPluginItsState)
+{
+    host (vst3);
+    ASSERT_TRUE (waitForHosted ("Cinderhold Test Gain"));
+    test::pumpMessages (50);
+    setHostedParams (*processor, 0.5f, 0);
+    juce::MemoryBlock block;
+    processor->getStateInformation (block);
+    test::pumpMessages (50);
+
+    const auto node = processor->getHostedNode();
+    setHostedParams (*processor, 1.5f, 0);
+    std::thread ([&] { processor->setStateInformation (block.getData(), static_cast<int> (block.getSize())); }).join();
+
+    EXPECT_TRUE (test::pumpUntil ([&] { return std::abs (hostedGain (*processor) - 0.5f) < 1.0e-4f; }, 2000));
+    EXPECT_EQ (processor->getHostedNode(), node);
+}
+
 TEST_F (HostingFixture, FailedLoadKeepsWhatIsHostedAndTellsNoListener)
 {
     host (vst3);

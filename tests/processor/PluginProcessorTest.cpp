@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <thread>
 
 namespace brantel
 {
@@ -480,5 +481,65 @@ TEST_P (HostBypassAtBlockSize, SwitchingLosesNoSampleAndDoesNotClick)
 }
 
 INSTANTIATE_TEST_SUITE_P (PluginProcessor, HostBypassAtBlockSize, ::testing::Values (1, 37, 512));
+
+} // namespace brantel
+
+namespace brantel
+{
+TEST (PluginProcessor, AHostResetNeverMeetsTheHostedPluginInsideItsBlock)
+{
+    // Records whether reset came while a block was inside the plug-in.
+    struct WatchingPlugin : test::PluginInstanceStub
+    {
+        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override
+        {
+            inside.store (true);
+            juce::Thread::sleep (1);
+            inside.store (false);
+        }
+        void reset() override
+        {
+            resets.fetch_add (1);
+            if (inside.load())
+                resetsInside.fetch_add (1);
+        }
+        std::atomic<bool> inside { false };
+        std::atomic<int> resets { 0 }, resetsInside { 0 };
+    };
+
+    PluginProcessor processor;
+    processor.prepareToPlay (48000.0, 64);
+    auto owned = std::make_unique<WatchingPlugin>();
+    auto* plugin = owned.get();
+    processor.setHostedNode (processor.getGraph().addNode (std::move (owned)));
+    processor.updateGraph();
+
+    std::atomic<bool> running { true };
+    std::thread audio ([&]
+                       {
+                           juce::AudioBuffer<float> block (2, 64);
+                           juce::MidiBuffer midi;
+                           while (running.load())
+                           {
+                               block.clear();
+                               processor.processBlock (block, midi);
+                           }
+                       });
+
+    // A host resetting from its own thread during playback, as some do.
+    for (int i = 0; i < 200; ++i)
+    {
+        processor.reset();
+        juce::Thread::sleep (1);
+    }
+    const auto end = juce::Time::getMillisecondCounter() + 2000;
+    while (plugin->resets.load() == 0 && juce::Time::getMillisecondCounter() < end)
+        juce::Thread::sleep (1);
+    running.store (false);
+    audio.join();
+
+    EXPECT_GT (plugin->resets.load(), 0);
+    EXPECT_EQ (plugin->resetsInside.load(), 0);
+}
 
 } // namespace brantel
