@@ -51,13 +51,11 @@ void RenderChain::process (float* const* channels, int numSamples, juce::AudioPl
 
 void RenderChain::processHosted (float* const* channels, int numSamples, juce::AudioPlayHead* playHead) noexcept
 {
+    // Busy (its state being applied, a swap under way) or suspended: the slot hands its input
+    // on unchanged, so the wet path keeps sounding instead of dropping out for a block.
     const juce::ScopedTryLock lock (hosted->getCallbackLock());
     if (! lock.isLocked() || hosted->isSuspended())
-    {
-        for (int ch = 0; ch < chainChannels; ++ch)
-            juce::FloatVectorOperations::clear (channels[ch], numSamples);
         return;
-    }
 
     // The chain's two channels feed as many of the plug-in's inputs as it has; its other
     // channels start silent, and outputs it does not have stay silent, as in the graph.

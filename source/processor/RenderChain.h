@@ -29,8 +29,8 @@ struct RenderChain
     /**
         Audio thread: runs every stage over the first numSamples (at most blockSize) of two
         channels, in place. The hosted plug-in gets its own channel layout, its callback lock
-        (tried, never waited for: a block in which it is busy or suspended it passes silence,
-        as the graph does for a suspended node) and the host's play head.
+        (tried, never waited for: in a block in which it is busy or suspended its input passes
+        on unchanged) and the host's play head.
     */
     void process (float* const* channels, int numSamples, juce::AudioPlayHead* playHead) noexcept;
 
