@@ -429,6 +429,7 @@ void PluginProcessor::renderBlock (juce::AudioBuffer<float>& buffer, bool hostBy
     else
     {
         dryWetProcessor->getMixer().setWetLatency (static_cast<float> (juce::jlimit (0, DryWetMixerProcessor::maximumWetLatency, audioLatency)));
+        piecePlayHead.setSource (getPlayHead(), getSampleRate());
 
         // A host may send more than it announced (an LV2 host without a block bound): the whole
         // top level goes in announced-size pieces, exactly as if the host had sent those.
@@ -485,7 +486,8 @@ void PluginProcessor::renderPiece (RenderChain& chain, juce::AudioBuffer<float>&
     else
         runBypassLine (buffer, start, numSamples);
 
-    chain.process (channels, numSamples, getPlayHead());
+    piecePlayHead.setOffset (start);
+    chain.process (channels, numSamples, &piecePlayHead);
 
     if (onlyEffectHeard)
         return;

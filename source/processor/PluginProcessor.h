@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OffsetPlayHead.h"
 #include "PluginNonParameterState.h"
 #include "PluginParameterState.h"
 #include "RenderChain.h"
@@ -197,6 +198,7 @@ private:
     juce::AudioBuffer<float> workBuffer;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> hostBypassMix; // 1 = bypassed
     bool hostBypassStartsSettled = true;
+    OffsetPlayHead piecePlayHead;
     int audioLatency = 0;
     int preparedBlockSize = 0;
 

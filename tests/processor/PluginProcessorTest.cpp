@@ -482,3 +482,86 @@ TEST_P (HostBypassAtBlockSize, SwitchingLosesNoSampleAndDoesNotClick)
 INSTANTIATE_TEST_SUITE_P (PluginProcessor, HostBypassAtBlockSize, ::testing::Values (1, 37, 512));
 
 } // namespace brantel
+
+namespace brantel
+{
+namespace
+{
+    /** The position the host gives for the start of its block. */
+    struct HostPlayHead : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override { return info; }
+        PositionInfo info;
+    };
+
+    /** A hosted plug-in that notes the position it is told in every block it runs. */
+    struct PositionRecorder : test::PluginInstanceStub
+    {
+        PositionRecorder() { seen.reserve (64); }
+
+        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override
+        {
+            if (auto* head = getPlayHead())
+                if (const auto position = head->getPosition())
+                    if (seen.size() < seen.capacity())
+                        seen.push_back (*position);
+        }
+
+        std::vector<juce::AudioPlayHead::PositionInfo> seen;
+    };
+} // namespace
+
+TEST (PluginProcessor, EachPieceOfALongBlockTellsTheHostedPluginWhereItStarts)
+{
+    constexpr int prepared = 256;
+    PluginProcessor processor;
+    processor.prepareToPlay (sampleRate, prepared);
+    auto node = processor.getGraph().addNode (std::make_unique<PositionRecorder>());
+    processor.setHostedNode (node);
+    processor.updateGraph();
+    auto& recorder = *dynamic_cast<PositionRecorder*> (node->getProcessor());
+
+    // Playing at 120 bpm in 4/4, a hundredth of a beat before the second bar.
+    HostPlayHead host;
+    host.info.setIsPlaying (true);
+    host.info.setTimeInSamples (95760);
+    host.info.setTimeInSeconds (95760.0 / sampleRate);
+    host.info.setHostTimeNs (5'000'000'000ull);
+    host.info.setBpm (120.0);
+    host.info.setTimeSignature (juce::AudioPlayHead::TimeSignature { 4, 4 });
+    host.info.setPpqPosition (3.99);
+    host.info.setPpqPositionOfLastBarStart (0.0);
+    host.info.setBarCount (0);
+    processor.setPlayHead (&host);
+
+    juce::AudioBuffer<float> block (2, 4 * prepared);
+    block.clear();
+    juce::MidiBuffer midi;
+    processor.processBlock (block, midi);
+
+    ASSERT_EQ (recorder.seen.size(), 4u);
+    for (int piece = 0; piece < 4; ++piece)
+    {
+        SCOPED_TRACE (piece);
+        const auto& seen = recorder.seen[static_cast<size_t> (piece)];
+        const auto offset = piece * prepared;
+        const auto seconds = offset / sampleRate;
+        EXPECT_EQ (*seen.getTimeInSamples(), 95760 + offset);
+        EXPECT_NEAR (*seen.getTimeInSeconds(), (95760 + offset) / sampleRate, 1.0e-12);
+        EXPECT_EQ (*seen.getHostTimeNs(), 5'000'000'000ull + static_cast<juce::uint64> (std::llround (seconds * 1.0e9)));
+        EXPECT_NEAR (*seen.getPpqPosition(), 3.99 + 2.0 * seconds, 1.0e-12);
+        EXPECT_EQ (*seen.getPpqPositionOfLastBarStart(), piece == 0 ? 0.0 : 4.0);
+        EXPECT_EQ (*seen.getBarCount(), piece == 0 ? 0 : 1);
+        EXPECT_EQ (*seen.getBpm(), 120.0);
+    }
+
+    // Stopped, the host's position holds for the whole block.
+    host.info.setIsPlaying (false);
+    recorder.seen.clear();
+    processor.processBlock (block, midi);
+    ASSERT_EQ (recorder.seen.size(), 4u);
+    for (const auto& seen : recorder.seen)
+        EXPECT_EQ (*seen.getTimeInSamples(), 95760);
+}
+
+} // namespace brantel
