@@ -43,6 +43,9 @@ public:
     /** How long switching the host's bypass crossfades between the effect and the delayed input. */
     static constexpr double hostBypassFadeSeconds = 0.01;
 
+    /** How long the master switch fades the effect out into the delayed input, or back in. */
+    static constexpr double masterFadeSeconds = 0.01;
+
     /** How often the message thread lets old chains go and passes latency changes on to the host. */
     static constexpr int housekeepingIntervalMs = 10;
 
@@ -151,7 +154,7 @@ private:
     void timerCallback() override;
 
     void renderBlock (juce::AudioBuffer<float>& buffer, bool hostBypassed) noexcept;
-    void renderPiece (RenderChain& chain, juce::AudioBuffer<float>& buffer, int start, int numSamples) noexcept;
+    void renderPiece (RenderChain& chain, juce::AudioBuffer<float>& buffer, int start, int numSamples, float dryWet) noexcept;
     void runBypassLine (juce::AudioBuffer<float>& buffer, int start, int numSamples) noexcept;
 
     const std::shared_ptr<Lifetime> lifetime = std::make_shared<Lifetime>();
@@ -197,7 +200,9 @@ private:
     // Audio thread (and prepareToPlay, which never runs during a block).
     juce::AudioBuffer<float> workBuffer;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> hostBypassMix; // 1 = bypassed
-    bool hostBypassStartsSettled = true;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> masterOffMix;  // 1 = the master switch off
+    bool fadesStartSettled = true;
+    bool chainStopped = false; // off and faded out: the chain does not run
     OffsetPlayHead piecePlayHead;
     int audioLatency = 0;
     int preparedBlockSize = 0;

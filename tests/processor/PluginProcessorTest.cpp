@@ -487,6 +487,98 @@ namespace brantel
 {
 namespace
 {
+    struct MasterSwitchCase
+    {
+        int blockSize;
+        bool hostBypassed;
+    };
+
+    void PrintTo (const MasterSwitchCase& c, std::ostream* os) { *os << c.blockSize << (c.hostBypassed ? " host-bypassed" : ""); }
+
+    /** A saturated, focused, half-wet sine through a processor, block by block; the callback runs before each block. */
+    juce::AudioBuffer<float> runSaturated (const juce::AudioBuffer<float>& input, int blockSize, bool hostBypassed,
+                                           const std::function<void (PluginProcessor&, int start)>& beforeBlock)
+    {
+        PluginProcessor processor;
+        processor.prepareToPlay (sampleRate, blockSize);
+        auto& params = processor.getParams();
+        test::setParam (*params.harmonicOnOff, 1.0f);
+        test::setParam (*params.saturationType, 3.0f);
+        test::setParam (*params.gritSaturator, 12.0f);
+        test::setParam (*params.focusBand().gain, 6.0f);
+
+        juce::AudioBuffer<float> output (input);
+        juce::MidiBuffer midi;
+        for (int start = 0; start < output.getNumSamples(); start += blockSize)
+        {
+            beforeBlock (processor, start);
+            juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 2, start, juce::jmin (blockSize, output.getNumSamples() - start));
+            if (hostBypassed)
+                processor.processBlockBypassed (block, midi);
+            else
+                processor.processBlock (block, midi);
+        }
+        return output;
+    }
+} // namespace
+
+class MasterSwitch : public ::testing::TestWithParam<MasterSwitchCase>
+{
+};
+
+TEST_P (MasterSwitch, FadesTheEffectOutAndBackInFromAResetChain)
+{
+    const auto [blockSize, hostBypassed] = GetParam();
+    const auto input = test::makeSine (2, 36000, sampleRate, 220.0, 0.5f);
+    const auto offAt = (12000 / blockSize) * blockSize;
+    const auto onAt = (24000 / blockSize) * blockSize;
+    const auto fade = static_cast<int> (sampleRate * PluginProcessor::masterFadeSeconds);
+
+    const auto switched = runSaturated (input, blockSize, hostBypassed, [&] (PluginProcessor& p, int start)
+                                        {
+                                            if (start == offAt || start == onAt)
+                                                test::setParam (*p.getParams().focusBand().onOff, start == offAt ? 0.0f : 1.0f);
+                                        });
+
+    // What the two sides of each fade are: the effect running all along, the effect reset
+    // where it comes back on, and the input delayed by the latency.
+    const auto effect = runSaturated (input, blockSize, hostBypassed, [] (PluginProcessor&, int) {});
+    const auto restarted = runSaturated (input, blockSize, hostBypassed, [&] (PluginProcessor& p, int start)
+                                         {
+                                             if (start == onAt)
+                                                 p.reset();
+                                         });
+    PluginProcessor reference;
+    reference.prepareToPlay (sampleRate, blockSize);
+    const auto latency = reference.getLatencySamples();
+
+    float worst = 0.0f;
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        for (int n = 0; n < input.getNumSamples(); ++n)
+        {
+            const auto delayed = n >= latency ? input.getSample (ch, n - latency) : 0.0f;
+            // How much of the delayed input is heard: 0 before the switch goes off, rising over
+            // the fade to 1, and falling again over the fade after it comes back on.
+            auto off = n < offAt ? 0.0f : juce::jmin (1.0f, static_cast<float> (n - offAt + 1) / static_cast<float> (fade));
+            if (n >= onAt)
+                off = juce::jmax (0.0f, 1.0f - static_cast<float> (n - onAt + 1) / static_cast<float> (fade));
+            if (hostBypassed)
+                off = 1.0f;
+
+            const auto running = n < onAt ? effect.getSample (ch, n) : restarted.getSample (ch, n);
+            const auto expected = running + off * (delayed - running);
+            worst = juce::jmax (worst, std::abs (switched.getSample (ch, n) - expected));
+        }
+    }
+    EXPECT_LT (worst, 1.0e-5f);
+}
+
+INSTANTIATE_TEST_SUITE_P (PluginProcessor, MasterSwitch,
+                          ::testing::Values (MasterSwitchCase { 37, false }, MasterSwitchCase { 512, false }, MasterSwitchCase { 512, true }));
+
+namespace
+{
     /** The position the host gives for the start of its block. */
     struct HostPlayHead : juce::AudioPlayHead
     {
