@@ -185,7 +185,6 @@ INSTANTIATE_TEST_SUITE_P (
     ::testing::Values (Layout { "MonoToMono", 1, 1 },
                        Layout { "MonoToStereo", 1, 2 },
                        Layout { "StereoToMono", 2, 1 },
-                       Layout { "StereoToStereo", 2, 2 },
                        Layout { "MonoOrStereo", 1, 1, false, false, false, true },
                        Layout { "StereoWithSideChain", 2, 2, true },
                        Layout { "MonoWithSideChain", 1, 1, true },

@@ -42,9 +42,12 @@ class BypassAtBlockSize : public ::testing::TestWithParam<int>
 
 TEST_P (BypassAtBlockSize, OutputIsInputDelayedByReportedLatency)
 {
+    // Off before playback starts, so from the first sample on: switched off while playing, the
+    // effect first fades out (MasterSwitch below).
     const auto blockSize = GetParam();
-    auto processor = makePrepared (blockSize);
+    auto processor = std::make_unique<PluginProcessor>();
     test::setParam (*processor->getParams().focusBand().onOff, 0.0f);
+    processor->prepareToPlay (sampleRate, blockSize);
 
     const auto input = test::makeNoise (2, 9000);
     const auto output = test::processInBlocks (*processor, input, blockSize);
@@ -490,13 +493,16 @@ namespace
     struct MasterSwitchCase
     {
         int blockSize;
-        bool hostBypassed;
+        bool hostBypassDuringFadeIn; // the host's bypass goes on two blocks after the master switch
     };
 
-    void PrintTo (const MasterSwitchCase& c, std::ostream* os) { *os << c.blockSize << (c.hostBypassed ? " host-bypassed" : ""); }
+    void PrintTo (const MasterSwitchCase& c, std::ostream* os) { *os << c.blockSize << (c.hostBypassDuringFadeIn ? " host bypass" : ""); }
 
-    /** A saturated, focused, half-wet sine through a processor, block by block; the callback runs before each block. */
-    juce::AudioBuffer<float> runSaturated (const juce::AudioBuffer<float>& input, int blockSize, bool hostBypassed,
+    /**
+        A saturated, focused, half-wet sine through a processor, block by block, the host's bypass
+        on from the given sample; the callback runs before each block.
+    */
+    juce::AudioBuffer<float> runSaturated (const juce::AudioBuffer<float>& input, int blockSize, int hostBypassFrom,
                                            const std::function<void (PluginProcessor&, int start)>& beforeBlock)
     {
         PluginProcessor processor;
@@ -513,7 +519,7 @@ namespace
         {
             beforeBlock (processor, start);
             juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 2, start, juce::jmin (blockSize, output.getNumSamples() - start));
-            if (hostBypassed)
+            if (start >= hostBypassFrom)
                 processor.processBlockBypassed (block, midi);
             else
                 processor.processBlock (block, midi);
@@ -528,13 +534,16 @@ class MasterSwitch : public ::testing::TestWithParam<MasterSwitchCase>
 
 TEST_P (MasterSwitch, FadesTheEffectOutAndBackInFromAResetChain)
 {
-    const auto [blockSize, hostBypassed] = GetParam();
+    const auto [blockSize, hostBypassDuringFadeIn] = GetParam();
     const auto input = test::makeSine (2, 36000, sampleRate, 220.0, 0.5f);
     const auto offAt = (12000 / blockSize) * blockSize;
     const auto onAt = (24000 / blockSize) * blockSize;
+    const auto hostBypassAt = hostBypassDuringFadeIn ? onAt + 2 * blockSize : input.getNumSamples();
+    const auto never = input.getNumSamples();
     const auto fade = static_cast<int> (sampleRate * PluginProcessor::masterFadeSeconds);
+    const auto hostFade = static_cast<int> (sampleRate * PluginProcessor::hostBypassFadeSeconds);
 
-    const auto switched = runSaturated (input, blockSize, hostBypassed, [&] (PluginProcessor& p, int start)
+    const auto switched = runSaturated (input, blockSize, hostBypassAt, [&] (PluginProcessor& p, int start)
                                         {
                                             if (start == offAt || start == onAt)
                                                 test::setParam (*p.getParams().focusBand().onOff, start == offAt ? 0.0f : 1.0f);
@@ -542,8 +551,8 @@ TEST_P (MasterSwitch, FadesTheEffectOutAndBackInFromAResetChain)
 
     // What the two sides of each fade are: the effect running all along, the effect reset
     // where it comes back on, and the input delayed by the latency.
-    const auto effect = runSaturated (input, blockSize, hostBypassed, [] (PluginProcessor&, int) {});
-    const auto restarted = runSaturated (input, blockSize, hostBypassed, [&] (PluginProcessor& p, int start)
+    const auto effect = runSaturated (input, blockSize, never, [] (PluginProcessor&, int) {});
+    const auto restarted = runSaturated (input, blockSize, never, [&] (PluginProcessor& p, int start)
                                          {
                                              if (start == onAt)
                                                  p.reset();
@@ -563,8 +572,10 @@ TEST_P (MasterSwitch, FadesTheEffectOutAndBackInFromAResetChain)
             auto off = n < offAt ? 0.0f : juce::jmin (1.0f, static_cast<float> (n - offAt + 1) / static_cast<float> (fade));
             if (n >= onAt)
                 off = juce::jmax (0.0f, 1.0f - static_cast<float> (n - onAt + 1) / static_cast<float> (fade));
-            if (hostBypassed)
-                off = 1.0f;
+            // The host's bypass fades to the same delayed input: the effect is heard as much as
+            // both let it through.
+            const auto hostOff = n < hostBypassAt ? 0.0f : juce::jmin (1.0f, static_cast<float> (n - hostBypassAt + 1) / static_cast<float> (hostFade));
+            off = 1.0f - (1.0f - off) * (1.0f - hostOff);
 
             const auto running = n < onAt ? effect.getSample (ch, n) : restarted.getSample (ch, n);
             const auto expected = running + off * (delayed - running);
@@ -575,7 +586,7 @@ TEST_P (MasterSwitch, FadesTheEffectOutAndBackInFromAResetChain)
 }
 
 INSTANTIATE_TEST_SUITE_P (PluginProcessor, MasterSwitch,
-                          ::testing::Values (MasterSwitchCase { 37, false }, MasterSwitchCase { 512, false }, MasterSwitchCase { 512, true }));
+                          ::testing::Values (MasterSwitchCase { 37, false }, MasterSwitchCase { 512, false }, MasterSwitchCase { 37, true }));
 
 namespace
 {
