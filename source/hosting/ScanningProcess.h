@@ -17,7 +17,8 @@ namespace brantel
     One scanner program serves all the requests of a scan, one at a time; it is started by the
     first request, replaced after a failure, a time-out or a cancelled request, and stopped when
     the scan ends. A plug-in that hangs while it is examined therefore holds the scan only until
-    its time-out, and is then excluded like one that crashed. At the end of every scan the effect's own plug-in is removed from the list.
+    its time-out, and is then excluded like one that crashed. At the end of every scan the
+    effect's own plug-in is removed from the list.
 
     Threads: findPluginTypesFor runs on the scanning threads of the framework's plug-in list view
     and blocks the calling thread for the whole exchange; overlapping calls take turns. The
