@@ -11,9 +11,14 @@ namespace brantel::test
 struct PluginInstanceStub : juce::AudioPluginInstance
 {
     PluginInstanceStub()
-        : juce::AudioPluginInstance (BusesProperties()
-                                         .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                         .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+        : PluginInstanceStub (BusesProperties()
+                                  .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                  .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    {
+    }
+
+    explicit PluginInstanceStub (const BusesProperties& buses)
+        : juce::AudioPluginInstance (buses)
     {
     }
 

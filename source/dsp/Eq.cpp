@@ -30,7 +30,7 @@ void Eq::applyParams() noexcept
     band.setQValue (static_cast<double> (q));
     band.setGain (gainDB <= -100.0f ? 0.0 : std::pow (10.0, static_cast<double> (gainDB) / 20.0));
     band.setFilterType (static_cast<foundation::eq::FilterType> (juce::jlimit (0, foundation::eq::numFilterTypes - 1, type)));
-    band.setOn (on);
+    band.setOn (on || ! followsOnSwitch);
 }
 
 void Eq::prepare (const juce::dsp::ProcessSpec& spec)

@@ -27,6 +27,13 @@ public:
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
     void reset() noexcept;
 
+    /**
+        Whether the band switches off with its on parameter (the default). The processor's own
+        nodes do not: the parameter is also the effect's master switch, and the processor fades
+        the whole effect out when it goes off, the band sounding as it did until it is gone.
+    */
+    void setFollowsOnSwitch (bool shouldFollow) noexcept { followsOnSwitch = shouldFollow; }
+
 private:
     void applyParams() noexcept;
     void processChunk (juce::dsp::AudioBlock<float>& block, int numChannels) noexcept;
@@ -40,6 +47,7 @@ private:
     std::vector<foundation::eq::DoubleVec*> vecChannels;
     int maxBlockSize = 0;
     int numPreparedChannels = 0;
+    bool followsOnSwitch = true;
 };
 
 } // namespace brantel

@@ -16,6 +16,9 @@ public:
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     void reset() override;
 
+    /** See Eq::setFollowsOnSwitch. */
+    void setFollowsOnSwitch (bool shouldFollow) noexcept { eq.setFollowsOnSwitch (shouldFollow); }
+
 private:
     Eq eq;
 };

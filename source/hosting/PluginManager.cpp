@@ -1,5 +1,6 @@
 #include "PluginManager.h"
 
+#include "HostedLayout.h"
 #include "PluginFormats.h"
 #include "ScanningProcess.h"
 #include "processor/PluginProcessor.h"
@@ -301,15 +302,21 @@ void PluginManager::pluginCreated (std::unique_ptr<juce::AudioPluginInstance> in
 
     if (instance != nullptr)
     {
+        // Everything that changes the instance happens before it joins the graph: the audio
+        // thread only ever meets it fully set up. The layout comes first, as a host's would:
+        // some plug-ins reset their state when their buses change.
+        if (const auto refusal = hosting::negotiateLayout (*instance); refusal.isNotEmpty())
+        {
+            showLoadFailed (instance->getName() + " cannot be hosted: " + refusal);
+            return;
+        }
+
         if (! state.isEmpty())
             instance->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
 
         ignoreHostedChangesForAMoment();
         instance->addListener (this);
 
-        // Everything that changes the instance happens before it joins the graph: the audio
-        // thread only ever meets it fully set up.
-        instance->enableAllBuses();
         const auto sampleRate = processor.getSampleRate() > 0.0 ? processor.getSampleRate() : 44100.0;
         const auto blockSize = processor.getBlockSize() > 0 ? processor.getBlockSize() : 512;
         instance->setRateAndBufferSizeDetails (sampleRate, blockSize);

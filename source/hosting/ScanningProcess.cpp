@@ -18,8 +18,9 @@ namespace
     }
 } // namespace
 
-ScanningProcess::ScanningProcess (juce::KnownPluginList& listToScanFor)
-    : list (listToScanFor)
+ScanningProcess::ScanningProcess (juce::KnownPluginList& listToScanFor, std::chrono::milliseconds timeout)
+    : list (listToScanFor),
+      timeoutPerFile (timeout)
 {
 }
 
@@ -103,9 +104,15 @@ bool ScanningProcess::scanWithProbehost (juce::AudioPluginFormat& format,
 
     std::unique_lock<std::mutex> lock (mutex);
 
-    // No overall time-out: a plug-in may take long to load, and a hung one is the user's call.
-    while (! gotResult && ! connectionLost && ! shouldExit())
-        condition.wait_for (lock, waitSlice);
+    const auto deadline = std::chrono::steady_clock::now() + timeoutPerFile;
+    auto timedOut = false;
+    while (! gotResult && ! connectionLost && ! shouldExit() && ! timedOut)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        timedOut = now >= deadline;
+        if (! timedOut)
+            condition.wait_for (lock, std::min<std::chrono::steady_clock::duration> (waitSlice, deadline - now));
+    }
 
     // The connection's thread takes the mutex to report, and stopping the scanner program stops
     // that thread; so the mutex is released before the scanner program is destroyed.
@@ -116,7 +123,8 @@ bool ScanningProcess::scanWithProbehost (juce::AudioPluginFormat& format,
         return true;
     }
 
-    if (connectionLost)
+    // A scanner program stuck in a plug-in leaves by itself once it has lost us.
+    if (connectionLost || timedOut)
     {
         lock.unlock();
         superprocess.reset();

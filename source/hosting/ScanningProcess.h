@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -14,8 +15,10 @@ namespace brantel
     while being scanned takes down only the scanner, and the framework excludes its file.
 
     One scanner program serves all the requests of a scan, one at a time; it is started by the
-    first request, replaced after a failure or a cancelled request, and stopped when the scan
-    ends. At the end of every scan the effect's own plug-in is removed from the list.
+    first request, replaced after a failure, a time-out or a cancelled request, and stopped when
+    the scan ends. A plug-in that hangs while it is examined therefore holds the scan only until
+    its time-out, and is then excluded like one that crashed. At the end of every scan the
+    effect's own plug-in is removed from the list.
 
     Threads: findPluginTypesFor runs on the scanning threads of the framework's plug-in list view
     and blocks the calling thread for the whole exchange; overlapping calls take turns. The
@@ -25,7 +28,16 @@ namespace brantel
 class ScanningProcess : public juce::KnownPluginList::CustomScanner
 {
 public:
-    explicit ScanningProcess (juce::KnownPluginList& listToScanFor);
+    /**
+        How long one file may take before its scanner program is given up on. Most plug-ins are
+        described in well under a second; a large one loading its content may take seconds,
+        and one that takes this long is taken to hang.
+    */
+    static constexpr std::chrono::milliseconds defaultTimeoutPerFile { 30000 };
+
+    /** A file not described within the time-out is excluded, as one that crashed the scanner is. */
+    explicit ScanningProcess (juce::KnownPluginList& listToScanFor,
+                              std::chrono::milliseconds timeoutPerFile = defaultTimeoutPerFile);
     ~ScanningProcess() override;
 
     bool findPluginTypesFor (juce::AudioPluginFormat& format,
@@ -63,6 +75,7 @@ private:
     bool waitForTurn();
 
     juce::KnownPluginList& list;
+    const std::chrono::milliseconds timeoutPerFile;
     std::unique_ptr<SuperProcess> superprocess;
 
     std::mutex mutex;

@@ -67,18 +67,23 @@ void PresetFileInterface::presetLoaded()
     if (processor.getState().isRestoring())
         return;
 
-    juce::String fileOrIdentifier, hostedState;
-    if (const auto& state = current->state; state.is_object())
-    {
-        const auto hosted = state.find (PluginNonParameterState::HOSTED_PLUGIN.toStdString());
-        if (hosted != state.end() && hosted->is_object())
-        {
-            fileOrIdentifier = textMember (*hosted, PluginNonParameterState::FILE_OR_IDENTIFIER.toRawUTF8());
-            hostedState = textMember (*hosted, PluginNonParameterState::FILTER_STATE.toRawUTF8());
-        }
-    }
+    const auto hosted = hostedPluginIn (current->state);
+    hostedPluginCallback (hosted.fileOrIdentifier, hosted.state);
+}
 
-    hostedPluginCallback (fileOrIdentifier, hostedState);
+PresetFileInterface::HostedPlugin PresetFileInterface::hostedPluginIn (const nlohmann::json& presetState)
+{
+    HostedPlugin result;
+    if (! presetState.is_object())
+        return result;
+
+    const auto hosted = presetState.find (PluginNonParameterState::HOSTED_PLUGIN.toStdString());
+    if (hosted != presetState.end() && hosted->is_object())
+    {
+        result.fileOrIdentifier = textMember (*hosted, PluginNonParameterState::FILE_OR_IDENTIFIER.toRawUTF8());
+        result.state = textMember (*hosted, PluginNonParameterState::FILTER_STATE.toRawUTF8());
+    }
+    return result;
 }
 
 } // namespace brantel

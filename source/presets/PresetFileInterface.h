@@ -22,6 +22,15 @@ public:
     /** {"file_or_identifier": ..., "filterState": ...}, the second only while a plug-in instance is hosted. */
     nlohmann::json createHostedPluginState() const;
 
+    struct HostedPlugin
+    {
+        juce::String fileOrIdentifier; // empty when the preset hosts nothing
+        juce::String state;            // the hosted plug-in's own state, as "filterState" keeps it
+    };
+
+    /** The hosted plug-in that a preset's state names. */
+    static HostedPlugin hostedPluginIn (const nlohmann::json& presetState);
+
     /** Called with the file or identifier and the state text of the hosted plug-in of every preset loaded. */
     std::function<void (const juce::String& fileOrIdentifier, const juce::String& hostedState)> hostedPluginCallback;
 

@@ -31,6 +31,10 @@ struct PluginProcessor::OwnNodes
           dryWet (std::make_unique<DryWetMixerProcessor> (params)),
           postProcessor (std::make_unique<PostProcessor> (params))
     {
+        // The master switch fades the whole effect out with the chain still running, and
+        // stops the chain only then; the band inside it stays on through the fade.
+        equalizer->setFollowsOnSwitch (false);
+        deEqualizer->setFollowsOnSwitch (false);
     }
 
     std::unique_ptr<SpectrumAnalyserProcessor> preSpectrum, postSpectrum;
@@ -194,7 +198,8 @@ void PluginProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     audioLatency = getCurrentLatency();
     bypassDelay.setDelay (audioLatency);
     hostBypassMix.reset (sampleRate, hostBypassFadeSeconds);
-    hostBypassStartsSettled = true;
+    masterOffMix.reset (sampleRate, masterFadeSeconds);
+    fadesStartSettled = true;
     latencyAnnounced.store (true);
     updateLatencySamples();
 
@@ -417,40 +422,58 @@ void PluginProcessor::renderBlock (juce::AudioBuffer<float>& buffer, bool hostBy
         chain->requestHostedReset();
     }
 
-    const auto target = hostBypassed ? 1.0f : 0.0f;
-    if (hostBypassStartsSettled)
+    const auto masterOn = state.params.focusBand().onOff->get();
+    const auto dryWet = juce::jlimit (0.0f, 1.0f, state.params.dryWet->get());
+
+    const auto hostTarget = hostBypassed ? 1.0f : 0.0f;
+    const auto masterTarget = masterOn ? 0.0f : 1.0f;
+    if (fadesStartSettled)
     {
-        hostBypassMix.setCurrentAndTargetValue (target);
-        hostBypassStartsSettled = false;
+        hostBypassMix.setCurrentAndTargetValue (hostTarget);
+        masterOffMix.setCurrentAndTargetValue (masterTarget);
+        chainStopped = ! masterOn;
+        fadesStartSettled = false;
     }
-    hostBypassMix.setTargetValue (target);
+    hostBypassMix.setTargetValue (hostTarget);
+    masterOffMix.setTargetValue (masterTarget);
 
     const auto total = buffer.getNumSamples();
     if (chain == nullptr)
     {
         runBypassLine (buffer, 0, total);
-        hostBypassMix.setCurrentAndTargetValue (target);
+        hostBypassMix.setCurrentAndTargetValue (hostTarget);
+        masterOffMix.setCurrentAndTargetValue (masterTarget);
+        chainStopped = ! masterOn;
     }
     else
     {
+        // Back on after standing still: the chain starts afresh, as after a reset, rather than
+        // from the filter history it had when it stopped, and fades in from there.
+        if (masterOn && chainStopped)
+        {
+            chain->resetOwnStages();
+            chainStopped = false;
+        }
+
         dryWetProcessor->getMixer().setWetLatency (static_cast<float> (juce::jlimit (0, DryWetMixerProcessor::maximumWetLatency, audioLatency)));
+        piecePlayHead.setSource (getPlayHead(), getSampleRate());
 
         // A host may send more than it announced (an LV2 host without a block bound): the whole
         // top level goes in announced-size pieces, exactly as if the host had sent those.
         const auto pieceSize = juce::jmin (chain->blockSize, preparedBlockSize);
         for (int start = 0; start < total; start += pieceSize)
-            renderPiece (*chain, buffer, start, juce::jmin (pieceSize, total - start));
+            renderPiece (*chain, buffer, start, juce::jmin (pieceSize, total - start), dryWet);
     }
 
     renderingThread.store ({});
     chains.release();
 }
 
-void PluginProcessor::renderPiece (RenderChain& chain, juce::AudioBuffer<float>& buffer, int start, int numSamples) noexcept
+void PluginProcessor::renderPiece (RenderChain& chain, juce::AudioBuffer<float>& buffer, int start, int numSamples, float dryWet) noexcept
 {
-    // The master switch: the delay line alone, the chain stands still. The host's bypass gives
+    // Off and faded out: the delay line alone, the chain stands still. The host's bypass gives
     // the same signal, so there is nothing to fade.
-    if (state.params.focusBand().onOff->get() == false)
+    if (chainStopped)
     {
         runBypassLine (buffer, start, numSamples);
         hostBypassMix.setCurrentAndTargetValue (hostBypassMix.getTargetValue());
@@ -458,10 +481,12 @@ void PluginProcessor::renderPiece (RenderChain& chain, juce::AudioBuffer<float>&
     }
 
     auto& mixer = dryWetProcessor->getMixer();
-    mixer.setWetMixProportion (juce::jlimit (0.0f, 1.0f, state.params.dryWet->get()));
+    mixer.setWetMixProportion (dryWet);
 
     const auto numChannels = juce::jmin (buffer.getNumChannels(), chainChannels);
-    const auto onlyEffectHeard = numChannels == chainChannels && ! hostBypassMix.isSmoothing() && hostBypassMix.getTargetValue() == 0.0f;
+    const auto fading = hostBypassMix.isSmoothing() || masterOffMix.isSmoothing();
+    const auto effectTarget = hostBypassMix.getTargetValue() == 0.0f && masterOffMix.getTargetValue() == 0.0f;
+    const auto onlyEffectHeard = numChannels == chainChannels && ! fading && effectTarget;
 
     // The chain works in place when its output is all that is heard; otherwise on a stereo
     // copy, while the buffer carries the delayed input.
@@ -490,28 +515,36 @@ void PluginProcessor::renderPiece (RenderChain& chain, juce::AudioBuffer<float>&
     else
         runBypassLine (buffer, start, numSamples);
 
-    chain.process (channels, numSamples, getPlayHead());
+    piecePlayHead.setOffset (start);
+    chain.process (channels, numSamples, &piecePlayHead);
 
     if (onlyEffectHeard)
         return;
 
-    if (! hostBypassMix.isSmoothing())
+    if (! fading)
     {
-        if (hostBypassMix.getTargetValue() == 0.0f)
+        if (effectTarget)
             for (int ch = 0; ch < numChannels; ++ch)
                 juce::FloatVectorOperations::copy (buffer.getWritePointer (ch, start), channels[ch], numSamples);
-        return;
     }
-
-    for (int i = 0; i < numSamples; ++i)
+    else
     {
-        const auto bypassed = hostBypassMix.getNextValue();
-        for (int ch = 0; ch < numChannels; ++ch)
+        // Both switches fade towards the same delayed input, so the effect is heard as much as
+        // both let it through.
+        for (int i = 0; i < numSamples; ++i)
         {
-            auto* out = buffer.getWritePointer (ch, start);
-            out[i] = bypassed * out[i] + (1.0f - bypassed) * channels[ch][i];
+            const auto bypassed = 1.0f - (1.0f - hostBypassMix.getNextValue()) * (1.0f - masterOffMix.getNextValue());
+            for (int ch = 0; ch < numChannels; ++ch)
+            {
+                auto* out = buffer.getWritePointer (ch, start);
+                out[i] = channels[ch][i] + bypassed * (out[i] - channels[ch][i]);
+            }
         }
     }
+
+    // Off and faded out: from the next piece on the chain stands still and costs nothing.
+    if (masterOffMix.getTargetValue() == 1.0f && ! masterOffMix.isSmoothing())
+        chainStopped = true;
 }
 
 void PluginProcessor::runBypassLine (juce::AudioBuffer<float>& buffer, int start, int numSamples) noexcept

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OffsetPlayHead.h"
 #include "PluginNonParameterState.h"
 #include "PluginParameterState.h"
 #include "RenderChain.h"
@@ -41,6 +42,9 @@ public:
 
     /** How long switching the host's bypass crossfades between the effect and the delayed input. */
     static constexpr double hostBypassFadeSeconds = 0.01;
+
+    /** How long the master switch fades the effect out into the delayed input, or back in. */
+    static constexpr double masterFadeSeconds = 0.01;
 
     /** How often the message thread lets old chains go and passes latency changes on to the host. */
     static constexpr int housekeepingIntervalMs = 10;
@@ -157,7 +161,7 @@ private:
     void housekeeping();
 
     void renderBlock (juce::AudioBuffer<float>& buffer, bool hostBypassed) noexcept;
-    void renderPiece (RenderChain& chain, juce::AudioBuffer<float>& buffer, int start, int numSamples) noexcept;
+    void renderPiece (RenderChain& chain, juce::AudioBuffer<float>& buffer, int start, int numSamples, float dryWet) noexcept;
     void runBypassLine (juce::AudioBuffer<float>& buffer, int start, int numSamples) noexcept;
 
     const std::shared_ptr<Lifetime> lifetime = std::make_shared<Lifetime>();
@@ -205,7 +209,10 @@ private:
     // Audio thread (and prepareToPlay, which never runs during a block).
     juce::AudioBuffer<float> workBuffer;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> hostBypassMix; // 1 = bypassed
-    bool hostBypassStartsSettled = true;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> masterOffMix;  // 1 = the master switch off
+    bool fadesStartSettled = true;
+    bool chainStopped = false; // off and faded out: the chain does not run
+    OffsetPlayHead piecePlayHead;
     int audioLatency = 0;
     int preparedBlockSize = 0;
 

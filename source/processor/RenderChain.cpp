@@ -24,9 +24,9 @@ RenderChain::RenderChain (std::vector<Node::Ptr> nodesInOrder, Node::Ptr hostedN
 
     if (hosted != nullptr)
     {
-        hostedInputs = hosted->getTotalNumInputChannels();
-        hostedOutputs = hosted->getTotalNumOutputChannels();
-        hostedBuffer.setSize (juce::jmax (chainChannels, hostedInputs, hostedOutputs), blockSize);
+        mainInputs = hosted->getMainBusNumInputChannels();
+        mainOutputs = hosted->getMainBusNumOutputChannels();
+        hostedBuffer.setSize (juce::jmax (chainChannels, hosted->getTotalNumInputChannels(), hosted->getTotalNumOutputChannels()), blockSize);
         hostedLatency.store (juce::jmax (0, hosted->getLatencySamples()));
     }
     midi.ensureSize (midiBytesReserved);
@@ -51,13 +51,12 @@ void RenderChain::process (float* const* channels, int numSamples, juce::AudioPl
 
 void RenderChain::processHosted (float* const* channels, int numSamples, juce::AudioPlayHead* playHead) noexcept
 {
+    // Busy (its state being applied, a swap under way) or suspended: the slot hands its input
+    // on unchanged, so the wet path keeps sounding instead of dropping out for a block. Without
+    // a main bus on either side there is nothing it could be given or give back.
     const juce::ScopedTryLock lock (hosted->getCallbackLock());
-    if (! lock.isLocked() || hosted->isSuspended())
-    {
-        for (int ch = 0; ch < chainChannels; ++ch)
-            juce::FloatVectorOperations::clear (channels[ch], numSamples);
+    if (! lock.isLocked() || hosted->isSuspended() || mainInputs == 0 || mainOutputs == 0)
         return;
-    }
 
     if (hostedResetPending)
     {
@@ -65,16 +64,22 @@ void RenderChain::processHosted (float* const* channels, int numSamples, juce::A
         hostedResetPending = false;
     }
 
-    // The chain's two channels feed as many of the plug-in's inputs as it has; its other
-    // channels start silent, and outputs it does not have stay silent, as in the graph.
-    const auto fed = juce::jmin (chainChannels, hostedInputs);
-    for (int ch = 0; ch < hostedBuffer.getNumChannels(); ++ch)
+    // Only the main buses carry our audio, and they come first in the plug-in's buffer. A mono
+    // input hears both sides; any other input bus (a side-chain it would not give up) hears
+    // silence, and channels it only writes start silent.
+    if (mainInputs == 1)
     {
-        if (ch < fed)
-            hostedBuffer.copyFrom (ch, 0, channels[ch], numSamples);
-        else
-            hostedBuffer.clear (ch, 0, numSamples);
+        juce::FloatVectorOperations::copyWithMultiply (hostedBuffer.getWritePointer (0), channels[0], 0.5f, numSamples);
+        juce::FloatVectorOperations::addWithMultiply (hostedBuffer.getWritePointer (0), channels[1], 0.5f, numSamples);
     }
+    else
+    {
+        for (int ch = 0; ch < chainChannels; ++ch)
+            hostedBuffer.copyFrom (ch, 0, channels[ch], numSamples);
+    }
+
+    for (int ch = juce::jmin (mainInputs, chainChannels); ch < hostedBuffer.getNumChannels(); ++ch)
+        hostedBuffer.clear (ch, 0, numSamples);
 
     juce::AudioBuffer<float> view (hostedBuffer.getArrayOfWritePointers(), hostedBuffer.getNumChannels(), numSamples);
     midi.clear();
@@ -82,13 +87,9 @@ void RenderChain::processHosted (float* const* channels, int numSamples, juce::A
     hosted->processBlock (view, midi);
     midi.clear();
 
+    // A mono output sounds on both sides; any other output bus is left unheard.
     for (int ch = 0; ch < chainChannels; ++ch)
-    {
-        if (ch < hostedOutputs)
-            juce::FloatVectorOperations::copy (channels[ch], hostedBuffer.getReadPointer (ch), numSamples);
-        else
-            juce::FloatVectorOperations::clear (channels[ch], numSamples);
-    }
+        juce::FloatVectorOperations::copy (channels[ch], hostedBuffer.getReadPointer (juce::jmin (ch, mainOutputs - 1)), numSamples);
 }
 
 void RenderChain::resetOwnStages() noexcept

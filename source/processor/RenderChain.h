@@ -28,9 +28,10 @@ struct RenderChain
 
     /**
         Audio thread: runs every stage over the first numSamples (at most blockSize) of two
-        channels, in place. The hosted plug-in gets its own channel layout, its callback lock
-        (tried, never waited for: a block in which it is busy or suspended it passes silence,
-        as the graph does for a suspended node) and the host's play head.
+        channels, in place. The hosted plug-in gets our two channels on its main buses only (a
+        mono input the sum of both, a mono output sent to both), its callback lock (tried,
+        never waited for: in a block in which it is busy or suspended its input passes on
+        unchanged) and the play head given.
     */
     void process (float* const* channels, int numSamples, juce::AudioPlayHead* playHead) noexcept;
 
@@ -52,7 +53,7 @@ private:
     void processHosted (float* const* channels, int numSamples, juce::AudioPlayHead* playHead) noexcept;
 
     std::vector<juce::AudioProcessor*> stages;
-    int hostedInputs = 0, hostedOutputs = 0;
+    int mainInputs = 0, mainOutputs = 0;
     juce::AudioBuffer<float> hostedBuffer;
     juce::MidiBuffer midi;
     std::atomic<int> hostedLatency { 0 };

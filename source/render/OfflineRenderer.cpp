@@ -1,5 +1,7 @@
 #include "OfflineRenderer.h"
 
+#include "hosting/PluginManager.h"
+#include "presets/PresetFileInterface.h"
 #include "presets/PresetManager.h"
 #include "processor/PluginProcessor.h"
 
@@ -40,6 +42,64 @@ namespace
             return "value " + value + " for " + id + " is outside " + juce::String (range.start) + " to " + juce::String (range.end);
 
         param->setValueNotifyingHost (param->convertTo0to1 (*plain));
+        return {};
+    }
+
+    // How long a hosted plug-in may take to load before the render gives up on it.
+    constexpr juce::uint32 hostedLoadTimeoutMs = 30000;
+
+    // A JUCE-built plug-in settles its parameters on the message loop once it is running.
+    constexpr int hostedSettleMs = 50;
+
+    /** The one place the renderer asks for a plug-in to be hosted, as a preset or a state does. */
+    void requestHostedPlugin (PluginProcessor& processor, const juce::String& fileOrIdentifier, const juce::String& state)
+    {
+        processor.getPluginManager().setHostedPlugin (fileOrIdentifier, state, PluginManager::Origin::preset);
+    }
+
+    /**
+        Puts the plug-in into the known list when it is not there yet: Probehost describes the
+        file or identifier, as a scan would, so a plug-in that crashes or hangs while examined
+        takes only the scanner down. Message thread; the hosting request waits in its queue.
+    */
+    juce::String describeHostedPlugin (PluginManager& manager, const juce::String& fileOrIdentifier)
+    {
+        auto& list = manager.getKnownPluginList();
+        if (list.getTypeForFile (fileOrIdentifier) != nullptr)
+            return {};
+
+        for (auto* format : manager.getFormatManager().getFormats())
+        {
+            juce::OwnedArray<juce::PluginDescription> found;
+            if (format->fileMightContainThisPluginType (fileOrIdentifier)
+                && list.scanAndAddFile (fileOrIdentifier, true, found, *format))
+                break;
+        }
+        list.scanFinished();
+
+        if (list.getTypeForFile (fileOrIdentifier) != nullptr)
+            return {};
+        if (list.getBlacklistedFiles().contains (fileOrIdentifier))
+            return "the hosted plug-in " + fileOrIdentifier + " is excluded: it failed while it was examined";
+        return "cannot find the hosted plug-in " + fileOrIdentifier;
+    }
+
+    /** Runs the message loop until the requested plug-in is hosted or its load failed. */
+    juce::String waitUntilHosted (PluginProcessor& processor, const juce::String& fileOrIdentifier)
+    {
+        auto& manager = processor.getPluginManager();
+        const auto deadline = juce::Time::getMillisecondCounter() + hostedLoadTimeoutMs;
+
+        while (processor.getHostedNode() == nullptr)
+        {
+            if (const auto& error = manager.getLastLoadError(); error.isNotEmpty())
+                return "cannot load the hosted plug-in " + fileOrIdentifier + ": " + error.replaceCharacters ("\r\n", "  ");
+            if (juce::Time::getMillisecondCounter() > deadline)
+                return "the hosted plug-in " + fileOrIdentifier + " did not load within " + juce::String (hostedLoadTimeoutMs / 1000) + " s";
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        }
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (hostedSettleMs);
         return {};
     }
 } // namespace
@@ -122,10 +182,21 @@ OfflineRenderer::Result OfflineRenderer::render (const Options& options)
         processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
     }
 
+    // A preset names its hosted plug-in (or none) outside its parameters; it replaces the
+    // state's, as it does when a preset is chosen in the editor.
+    auto hostedPlugin = processor.getNonParams().fileOrIdentifier.get();
+    auto hostedState = processor.getNonParams().filterState.get();
     if (options.presetFile != juce::File())
     {
-        if (! processor.getPresetManager().loadPresetFromFile (options.presetFile))
+        auto& presets = processor.getPresetManager();
+        const auto preset = foundation::presets::Preset::fromFile (options.presetFile, presets.getPluginName());
+        if (! preset.has_value())
             return fail ("cannot load the preset " + options.presetFile.getFullPathName());
+
+        presets.loadPreset (*preset);
+        const auto hosted = PresetFileInterface::hostedPluginIn (preset->state);
+        hostedPlugin = hosted.fileOrIdentifier;
+        hostedState = hosted.state;
     }
 
     for (const auto& [id, value] : options.parameters)
@@ -136,8 +207,20 @@ OfflineRenderer::Result OfflineRenderer::render (const Options& options)
     processor.setNonRealtime (true);
     processor.prepareToPlay (sampleRate, options.blockSize);
 
-    // A hosted plug-in named by the state or preset finishes loading on the message loop.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    // Hosting finds only what the known list describes, so the plug-in is described first. A
+    // render without the plug-in it names is not that render: one that cannot be hosted ends it
+    // here.
+    if (hostedPlugin.isNotEmpty())
+    {
+        if (auto error = describeHostedPlugin (processor.getPluginManager(), hostedPlugin); error.isNotEmpty())
+            return fail (error);
+    }
+    requestHostedPlugin (processor, hostedPlugin, hostedState);
+    if (hostedPlugin.isNotEmpty())
+    {
+        if (auto error = waitUntilHosted (processor, hostedPlugin); error.isNotEmpty())
+            return fail (error);
+    }
 
     const auto latency = processor.getCurrentLatency();
     const auto totalFrames = reader->lengthInSamples;

@@ -180,12 +180,24 @@ TEST (StandaloneBrowser, ScansOpensClosesAndUnloadsAPluginWhileTheAppLivesOn)
     EXPECT_EQ (size.getWidth(), testGainEditorWidth);
     EXPECT_EQ (size.getHeight(), testGainEditorHeight);
 
-    // For the README: the browser with its list, and the hosted plug-in's window over the
-    // editor's centre.
+    // For the README: the browser with its list beside the EQ plot, and the hosted plug-in's
+    // window over the plot's lower left, clear of the band's dot. The crashing test file, excluded above, is taken off the
+    // list first (selected, then Delete), so that no scratch folder's path is in the picture.
     if (const auto dir = juce::SystemStats::getEnvironmentVariable ("CINDERHOLD_SCREENSHOT_DIR", {}); dir.isNotEmpty())
     {
+        const auto excludedShown = [&] { return countPixels (desktop.screenshot (app), excludedRow, juce::Colours::red, 40) > 20; };
+        for (int attempt = 0; attempt < 3 && excludedShown(); ++attempt)
+        {
+            const auto excluded = rowCentre (2);
+            desktop.click (app, excluded.x, excluded.y);
+            juce::Thread::sleep (300);
+            desktop.key ("Delete");
+            test::DesktopSession::waitUntil ([&] { return ! excludedShown(); }, 3000);
+        }
+        EXPECT_FALSE (excludedShown());
+
         const auto onScreen = desktop.windowGeometry (app).getPosition() + editor;
-        desktop.run ("xdotool windowmove " + pluginWindow + " " + juce::String (onScreen.x + 500) + " " + juce::String (onScreen.y + 200));
+        desktop.run ("xdotool windowmove " + pluginWindow + " " + juce::String (onScreen.x + 150) + " " + juce::String (onScreen.y + 370));
         juce::Thread::sleep (500);
         const auto png = juce::File (dir).getChildFile ("plugin-browser.png");
         EXPECT_EQ (desktop.run ("import -window root -crop " + juce::String (editorWidth) + "x" + juce::String (editorHeight) + "+"

@@ -413,4 +413,30 @@ TEST_F (EditorHosting, APresetOrABlockNamingTheHostedPluginBringsItsStateBackAnd
     EXPECT_FALSE (presets.getIsDirty());
 }
 
+TEST_F (EditorHosting, TheEqPlotIsDrawnBesideTheOpenColumnNotUnderIt)
+{
+    auto& pluginsButton = test::findChild<ToolbarComponent> (*editor)->getPluginsButton();
+    if (! loader->isVisible())
+        pluginsButton.triggerClick();
+    ASSERT_TRUE (test::pumpUntil ([&] { return loader->isVisible() && ! loader->getBounds().isEmpty(); }, 2000));
+
+    // The whole frequency range of the plot, 20 Hz to 20 kHz, lies left of the column.
+    auto& plot = test::findChild<eq::EQEditor> (*editor)->getPlot();
+    const auto column = loader->getBounds();
+    const auto plotArea = editor->getLocalArea (&plot, plot.getLocalBounds());
+    EXPECT_EQ (plotArea.getRight(), column.getX());
+    EXPECT_EQ (plotArea.getX(), 0);
+    EXPECT_FALSE (plotArea.intersects (column));
+    for (const auto hz : { 20.0f, 20000.0f })
+    {
+        const auto x = editor->getLocalPoint (&plot, juce::Point<float> (plot.getXCoordinateForFrequency (hz), 0.0f)).x;
+        EXPECT_GE (x, 0.0f) << hz;
+        EXPECT_LT (x, static_cast<float> (column.getX())) << hz;
+    }
+
+    // Closed, the plot takes the whole width back.
+    loader->closeButton.triggerClick();
+    EXPECT_TRUE (test::pumpUntil ([&] { return editor->getLocalArea (&plot, plot.getLocalBounds()).getRight() == editor->getWidth(); }, 2000));
+}
+
 } // namespace brantel

@@ -198,6 +198,30 @@ TEST_F (ScanningProcessTest, CancellingWhileAPluginHangsReturnsAtOnceAndExcludes
     EXPECT_TRUE (test::waitForNoLiveProbehost (30000));
 }
 
+TEST_F (ScanningProcessTest, AHangingPluginIsExcludedAtItsTimeOutAndTheScanGoesOn)
+{
+    // Seconds stand in for the half minute a user's scan gives each file.
+    list.setCustomScanner (std::make_unique<ScanningProcess> (list, std::chrono::seconds (5)));
+    const auto before = test::copyFile (testShell, plugins.getFile(), "Before.so").getFullPathName();
+    const auto hang = test::copyFile (testHang, plugins.getFile(), "Hang.so").getFullPathName();
+    const auto after = test::copyFile (testShell, plugins.getFile(), "After.so").getFullPathName();
+
+    test::scanFiles (list, vst, { before, hang, after }, 1);
+
+    // Excluded as a crash is; the plug-in itself would have come back after two minutes.
+    EXPECT_EQ (list.getBlacklistedFiles(), juce::StringArray (hang));
+    EXPECT_FALSE (test::isListed (list, hang));
+    EXPECT_TRUE (test::isListed (list, before));
+    EXPECT_TRUE (test::isListed (list, after));
+
+    // The scanner program stuck in the plug-in was given up on and left by itself; a fresh one
+    // served the file after it.
+    const auto records = finishedLog();
+    const auto processes = test::scannerProcesses (records);
+    ASSERT_EQ (processes.size(), 2u);
+    EXPECT_TRUE (scansOn (test::recordsOfProcess (records, processes[1]), processes[1]).contains ("Scanning VST - " + after));
+}
+
 TEST_F (ScanningProcessTest, WithoutTheScannerProgramEveryFileIsExcluded)
 {
     const test::ScopedEnvironment missing ("CINDERHOLD_PROBEHOST", plugins.getFile().getChildFile ("NoSuchProbehost").getFullPathName());

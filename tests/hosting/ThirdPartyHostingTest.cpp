@@ -80,8 +80,9 @@ TEST_P (ThirdPartyHosting, ItsOwnGainReachesTheOutput)
         for (int i = 0; i < output.getNumSamples(); ++i)
             ASSERT_TRUE (std::isfinite (output.getSample (ch, i)));
 
-    // A plug-in with fewer channels than ours (ZamEQ2 is mono) is connected on its own only.
-    for (int ch = 0; ch < juce::jmin (2, hosted->getTotalNumOutputChannels()); ++ch)
+    // Both of our channels carry its output, whatever its own count: ZamEQ2 is mono, hears the
+    // mean of our two (the same sine here) and plays to both.
+    for (int ch = 0; ch < 2; ++ch)
     {
         const auto ratio = test::rms (output, ch, 24000, 24000) / test::rms (input, ch, 24000, 24000);
         EXPECT_NEAR (juce::Decibels::gainToDecibels (ratio), hostedGainDb, 0.2f) << "channel " << ch;

@@ -43,9 +43,12 @@ class BypassAtBlockSize : public ::testing::TestWithParam<int>
 
 TEST_P (BypassAtBlockSize, OutputIsInputDelayedByReportedLatency)
 {
+    // Off before playback starts, so from the first sample on: switched off while playing, the
+    // effect first fades out (MasterSwitch below).
     const auto blockSize = GetParam();
-    auto processor = makePrepared (blockSize);
+    auto processor = std::make_unique<PluginProcessor>();
     test::setParam (*processor->getParams().focusBand().onOff, 0.0f);
+    processor->prepareToPlay (sampleRate, blockSize);
 
     const auto input = test::makeNoise (2, 9000);
     const auto output = test::processInBlocks (*processor, input, blockSize);
@@ -540,6 +543,185 @@ TEST (PluginProcessor, AHostResetNeverMeetsTheHostedPluginInsideItsBlock)
 
     EXPECT_GT (plugin->resets.load(), 0);
     EXPECT_EQ (plugin->resetsInside.load(), 0);
+}
+
+namespace
+{
+    struct MasterSwitchCase
+    {
+        int blockSize;
+        bool hostBypassDuringFadeIn; // the host's bypass goes on two blocks after the master switch
+    };
+
+    void PrintTo (const MasterSwitchCase& c, std::ostream* os) { *os << c.blockSize << (c.hostBypassDuringFadeIn ? " host bypass" : ""); }
+
+    /**
+        A saturated, focused, half-wet sine through a processor, block by block, the host's bypass
+        on from the given sample; the callback runs before each block.
+    */
+    juce::AudioBuffer<float> runSaturated (const juce::AudioBuffer<float>& input, int blockSize, int hostBypassFrom,
+                                           const std::function<void (PluginProcessor&, int start)>& beforeBlock)
+    {
+        PluginProcessor processor;
+        processor.prepareToPlay (sampleRate, blockSize);
+        auto& params = processor.getParams();
+        test::setParam (*params.harmonicOnOff, 1.0f);
+        test::setParam (*params.saturationType, 3.0f);
+        test::setParam (*params.gritSaturator, 12.0f);
+        test::setParam (*params.focusBand().gain, 6.0f);
+
+        juce::AudioBuffer<float> output (input);
+        juce::MidiBuffer midi;
+        for (int start = 0; start < output.getNumSamples(); start += blockSize)
+        {
+            beforeBlock (processor, start);
+            juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 2, start, juce::jmin (blockSize, output.getNumSamples() - start));
+            if (start >= hostBypassFrom)
+                processor.processBlockBypassed (block, midi);
+            else
+                processor.processBlock (block, midi);
+        }
+        return output;
+    }
+} // namespace
+
+class MasterSwitch : public ::testing::TestWithParam<MasterSwitchCase>
+{
+};
+
+TEST_P (MasterSwitch, FadesTheEffectOutAndBackInFromAResetChain)
+{
+    const auto [blockSize, hostBypassDuringFadeIn] = GetParam();
+    const auto input = test::makeSine (2, 36000, sampleRate, 220.0, 0.5f);
+    const auto offAt = (12000 / blockSize) * blockSize;
+    const auto onAt = (24000 / blockSize) * blockSize;
+    const auto hostBypassAt = hostBypassDuringFadeIn ? onAt + 2 * blockSize : input.getNumSamples();
+    const auto never = input.getNumSamples();
+    const auto fade = static_cast<int> (sampleRate * PluginProcessor::masterFadeSeconds);
+    const auto hostFade = static_cast<int> (sampleRate * PluginProcessor::hostBypassFadeSeconds);
+
+    const auto switched = runSaturated (input, blockSize, hostBypassAt, [&] (PluginProcessor& p, int start)
+                                        {
+                                            if (start == offAt || start == onAt)
+                                                test::setParam (*p.getParams().focusBand().onOff, start == offAt ? 0.0f : 1.0f);
+                                        });
+
+    // What the two sides of each fade are: the effect running all along, the effect reset
+    // where it comes back on, and the input delayed by the latency.
+    const auto effect = runSaturated (input, blockSize, never, [] (PluginProcessor&, int) {});
+    const auto restarted = runSaturated (input, blockSize, never, [&] (PluginProcessor& p, int start)
+                                         {
+                                             if (start == onAt)
+                                                 p.reset();
+                                         });
+    PluginProcessor reference;
+    reference.prepareToPlay (sampleRate, blockSize);
+    const auto latency = reference.getLatencySamples();
+
+    float worst = 0.0f;
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        for (int n = 0; n < input.getNumSamples(); ++n)
+        {
+            const auto delayed = n >= latency ? input.getSample (ch, n - latency) : 0.0f;
+            // How much of the delayed input is heard: 0 before the switch goes off, rising over
+            // the fade to 1, and falling again over the fade after it comes back on.
+            auto off = n < offAt ? 0.0f : juce::jmin (1.0f, static_cast<float> (n - offAt + 1) / static_cast<float> (fade));
+            if (n >= onAt)
+                off = juce::jmax (0.0f, 1.0f - static_cast<float> (n - onAt + 1) / static_cast<float> (fade));
+            // The host's bypass fades to the same delayed input: the effect is heard as much as
+            // both let it through.
+            const auto hostOff = n < hostBypassAt ? 0.0f : juce::jmin (1.0f, static_cast<float> (n - hostBypassAt + 1) / static_cast<float> (hostFade));
+            off = 1.0f - (1.0f - off) * (1.0f - hostOff);
+
+            const auto running = n < onAt ? effect.getSample (ch, n) : restarted.getSample (ch, n);
+            const auto expected = running + off * (delayed - running);
+            worst = juce::jmax (worst, std::abs (switched.getSample (ch, n) - expected));
+        }
+    }
+    EXPECT_LT (worst, 1.0e-5f);
+}
+
+INSTANTIATE_TEST_SUITE_P (PluginProcessor, MasterSwitch,
+                          ::testing::Values (MasterSwitchCase { 37, false }, MasterSwitchCase { 512, false }, MasterSwitchCase { 37, true }));
+
+namespace
+{
+    /** The position the host gives for the start of its block. */
+    struct HostPlayHead : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override { return info; }
+        PositionInfo info;
+    };
+
+    /** A hosted plug-in that notes the position it is told in every block it runs. */
+    struct PositionRecorder : test::PluginInstanceStub
+    {
+        PositionRecorder() { seen.reserve (64); }
+
+        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override
+        {
+            if (auto* head = getPlayHead())
+                if (const auto position = head->getPosition())
+                    if (seen.size() < seen.capacity())
+                        seen.push_back (*position);
+        }
+
+        std::vector<juce::AudioPlayHead::PositionInfo> seen;
+    };
+} // namespace
+
+TEST (PluginProcessor, EachPieceOfALongBlockTellsTheHostedPluginWhereItStarts)
+{
+    constexpr int prepared = 256;
+    PluginProcessor processor;
+    processor.prepareToPlay (sampleRate, prepared);
+    auto node = processor.getGraph().addNode (std::make_unique<PositionRecorder>());
+    processor.setHostedNode (node);
+    processor.updateGraph();
+    auto& recorder = *dynamic_cast<PositionRecorder*> (node->getProcessor());
+
+    // Playing at 120 bpm in 4/4, a hundredth of a beat before the second bar.
+    HostPlayHead host;
+    host.info.setIsPlaying (true);
+    host.info.setTimeInSamples (95760);
+    host.info.setTimeInSeconds (95760.0 / sampleRate);
+    host.info.setHostTimeNs (5'000'000'000ull);
+    host.info.setBpm (120.0);
+    host.info.setTimeSignature (juce::AudioPlayHead::TimeSignature { 4, 4 });
+    host.info.setPpqPosition (3.99);
+    host.info.setPpqPositionOfLastBarStart (0.0);
+    host.info.setBarCount (0);
+    processor.setPlayHead (&host);
+
+    juce::AudioBuffer<float> block (2, 4 * prepared);
+    block.clear();
+    juce::MidiBuffer midi;
+    processor.processBlock (block, midi);
+
+    ASSERT_EQ (recorder.seen.size(), 4u);
+    for (int piece = 0; piece < 4; ++piece)
+    {
+        SCOPED_TRACE (piece);
+        const auto& seen = recorder.seen[static_cast<size_t> (piece)];
+        const auto offset = piece * prepared;
+        const auto seconds = offset / sampleRate;
+        EXPECT_EQ (*seen.getTimeInSamples(), 95760 + offset);
+        EXPECT_NEAR (*seen.getTimeInSeconds(), (95760 + offset) / sampleRate, 1.0e-12);
+        EXPECT_EQ (*seen.getHostTimeNs(), 5'000'000'000ull + static_cast<juce::uint64> (std::llround (seconds * 1.0e9)));
+        EXPECT_NEAR (*seen.getPpqPosition(), 3.99 + 2.0 * seconds, 1.0e-12);
+        EXPECT_EQ (*seen.getPpqPositionOfLastBarStart(), piece == 0 ? 0.0 : 4.0);
+        EXPECT_EQ (*seen.getBarCount(), piece == 0 ? 0 : 1);
+        EXPECT_EQ (*seen.getBpm(), 120.0);
+    }
+
+    // Stopped, the host's position holds for the whole block.
+    host.info.setIsPlaying (false);
+    recorder.seen.clear();
+    processor.processBlock (block, midi);
+    ASSERT_EQ (recorder.seen.size(), 4u);
+    for (const auto& seen : recorder.seen)
+        EXPECT_EQ (*seen.getTimeInSamples(), 95760);
 }
 
 } // namespace brantel

@@ -1,5 +1,6 @@
 #include "TestUtils.h"
 #include "processor/PluginParameterState.h"
+#include "processor/PluginProcessor.h"
 #include "render/OfflineRenderer.h"
 #include "scanner/ScanTestUtils.h"
 
@@ -176,5 +177,115 @@ TEST (CinderholdRender, BadInputsGiveOneLineErrorsAndNoOutput)
     EXPECT_TRUE (out.existsAsFile());
     EXPECT_TRUE (output.contains ("peak")) << output;
 }
+
+namespace
+{
+    struct HostedRenderCase
+    {
+        const char* name;
+        bool viaPreset;     // otherwise through a saved state block
+        bool pluginIsThere; // otherwise the file it names is missing
+    };
+
+    void PrintTo (const HostedRenderCase& c, std::ostream* os) { *os << c.name; }
+
+    /** The test gain plug-in's own state at the given gain, as the effect keeps it in "filterState". */
+    juce::String testGainStateAt (const juce::File& bundle, float gain)
+    {
+        juce::VST3PluginFormat format;
+        juce::OwnedArray<juce::PluginDescription> types;
+        format.findAllTypesForFile (types, bundle.getFullPathName());
+        if (types.isEmpty())
+            return {};
+
+        juce::String error;
+        auto instance = format.createInstanceFromDescription (*types[0], 48000.0, 512, error);
+        if (instance == nullptr)
+            return {};
+
+        for (auto* param : instance->getParameters())
+            if (param->getName (100) == "Gain")
+                param->setValueNotifyingHost (gain / 2.0f);
+        test::pumpMessages (50);
+
+        juce::MemoryBlock state;
+        instance->getStateInformation (state);
+        return state.toBase64Encoding();
+    }
+} // namespace
+
+class HostedPluginRender : public ::testing::TestWithParam<HostedRenderCase>
+{
+};
+
+TEST_P (HostedPluginRender, RendersThroughThePluginOrFailsNamingIt)
+{
+    const auto& c = GetParam();
+    test::TemporaryFolder folder;
+
+    // A copy of its own, so that only the scanner program can tell the renderer what it is.
+    const auto bundle = test::copyVst3Bundle (juce::File (CINDERHOLD_TEST_PLUGIN_TESTGAIN_VST3), folder.getFile(), "Hosted Gain");
+    const auto hostedState = testGainStateAt (bundle, 0.5f);
+    ASSERT_TRUE (hostedState.isNotEmpty());
+    const auto named = c.pluginIsThere ? bundle : folder.getFile().getChildFile ("Gone Gain.vst3");
+
+    // Fully wet with everything of ours neutral: the hosted gain is all the render does.
+    const auto settings = folder.getFile().getChildFile (c.viaPreset ? "hosted.preset" : "hosted.state");
+    {
+        PluginProcessor processor;
+        test::setParam (*processor.getParams().dryWet, 1.0f);
+        if (c.viaPreset)
+        {
+            foundation::presets::Preset preset;
+            preset.name = "Hosted Gain";
+            preset.vendor = "User";
+            preset.pluginName = processor.getPresetManager().getPluginName();
+            preset.version = PluginProcessor::versionString;
+            preset.state = processor.getPresetManager().savePresetState();
+            preset.state[PluginNonParameterState::HOSTED_PLUGIN.toStdString()] = {
+                { PluginNonParameterState::FILE_OR_IDENTIFIER.toStdString(), named.getFullPathName().toStdString() },
+                { PluginNonParameterState::FILTER_STATE.toStdString(), hostedState.toStdString() },
+            };
+            const auto bytes = preset.toFileBytes();
+            ASSERT_TRUE (settings.replaceWithData (bytes.getData(), bytes.getSize()));
+        }
+        else
+        {
+            processor.getNonParams().filterState.set (hostedState);
+            processor.getNonParams().fileOrIdentifier.set (named.getFullPathName());
+            juce::MemoryBlock block;
+            processor.getStateInformation (block);
+            ASSERT_TRUE (settings.replaceWithData (block.getData(), block.getSize()));
+        }
+    }
+
+    const auto input = test::makeSine (2, 48000, 48000.0, 1000.0, 0.25f);
+    const auto in = writeAudio (folder.getFile().getChildFile ("in.wav"), input, 48000.0, 32);
+    const auto out = folder.getFile().getChildFile ("out.wav");
+
+    juce::String output;
+    const auto code = runTool ({ in.getFullPathName(), out.getFullPathName(), c.viaPreset ? "--preset" : "--state", settings.getFullPathName() }, output);
+
+    if (! c.pluginIsThere)
+    {
+        EXPECT_NE (code, 0);
+        EXPECT_TRUE (output.contains (named.getFullPathName())) << output;
+        EXPECT_EQ (output.trim().indexOfChar ('\n'), -1) << output;
+        EXPECT_FALSE (out.exists());
+        return;
+    }
+
+    ASSERT_EQ (code, 0) << output;
+    const auto rendered = readAudio (out);
+    ASSERT_EQ (rendered.getNumSamples(), input.getNumSamples());
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_NEAR (test::rms (rendered, ch, 24000, 24000) / test::rms (input, ch, 24000, 24000), 0.5f, 0.005f) << "channel " << ch;
+}
+
+INSTANTIATE_TEST_SUITE_P (CinderholdRender, HostedPluginRender,
+                          ::testing::Values (HostedRenderCase { "Preset", true, true }, HostedRenderCase { "State", false, true },
+                                             HostedRenderCase { "PresetNamingAMissingFile", true, false },
+                                             HostedRenderCase { "StateNamingAMissingFile", false, false }),
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 } // namespace brantel

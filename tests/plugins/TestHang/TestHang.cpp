@@ -1,5 +1,6 @@
 // A plug-in that hangs while it is being loaded. Two minutes stands in for forever: long enough
-// that only a cancelled scan gets past it, short enough that a stray process cannot linger.
+// that only a cancelled scan or the scan's time-out gets past it, short enough that a stray
+// process cannot linger.
 #include "Vst2TestPlugin.h"
 
 #include <chrono>
