@@ -126,6 +126,21 @@ namespace
         }
 
         float hostedGain() { return 2.0f * hosted()->getParameters()[0]->getValue(); }
+
+        /** TestGain opened from the browser and set to this gain, then the session saved, as a
+            host would (which puts the plug-in's state into "filterState"). */
+        juce::MemoryBlock hostGainAndSave (float g)
+        {
+            openFromBrowser (gain);
+            if (! waitForHosted (gain))
+                return {};
+            test::pumpMessages (100);
+            setHostedGain (g);
+            juce::MemoryBlock block;
+            processor.getStateInformation (block);
+            test::pumpMessages (50);
+            return block;
+        }
         void setHostedGain (float g) { hosted()->getParameters()[0]->setValueNotifyingHost (g / 2.0f); }
 
         test::TemporaryFolder folder;
@@ -295,13 +310,8 @@ TEST_F (EditorHosting, ClosingTheWindowKeepsThePluginProcessing)
 
 TEST_F (EditorHosting, ARestoredPluginKeepsItsSavedStateWhileABrowserOneStartsFromDefaults)
 {
-    openFromBrowser (gain);
-    ASSERT_TRUE (waitForHosted (gain));
-    test::pumpMessages (100);
-    setHostedGain (0.75f);
-    juce::MemoryBlock block;
-    processor.getStateInformation (block);
-    test::pumpMessages (50);
+    const auto block = hostGainAndSave (0.75f);
+    ASSERT_TRUE (isHosted (gain));
 
     PluginProcessor restored; // reads the same known list from its file
     restored.prepareToPlay (sampleRate, blockSize);
@@ -352,13 +362,8 @@ TEST_F (EditorHosting, ARestoredPluginKeepsItsSavedStateWhileABrowserOneStartsFr
 
 TEST_F (EditorHosting, ReopeningTheEditorSendsTheHostedPluginNothing)
 {
-    openFromBrowser (gain);
-    ASSERT_TRUE (waitForHosted (gain));
-    test::pumpMessages (100);
-    setHostedGain (0.5f);
-    juce::MemoryBlock saved;
-    processor.getStateInformation (saved); // "filterState" now holds the plug-in at 0.5
-    test::pumpMessages (50);
+    hostGainAndSave (0.5f); // "filterState" now holds the plug-in at 0.5
+    ASSERT_TRUE (isHosted (gain));
     setHostedGain (1.5f);
     auto* instance = hosted();
 
@@ -373,13 +378,8 @@ TEST_F (EditorHosting, ReopeningTheEditorSendsTheHostedPluginNothing)
 
 TEST_F (EditorHosting, APresetOrABlockNamingTheHostedPluginBringsItsStateBackAndLeavesThePresetClean)
 {
-    openFromBrowser (gain);
-    ASSERT_TRUE (waitForHosted (gain));
-    test::pumpMessages (100);
-    setHostedGain (0.5f);
-    juce::MemoryBlock saved;
-    processor.getStateInformation (saved);
-    test::pumpMessages (50);
+    hostGainAndSave (0.5f);
+    ASSERT_TRUE (isHosted (gain));
     auto* instance = hosted();
     auto& presets = processor.getPresetManager();
     const auto half = presets.createUserPreset (
@@ -415,10 +415,10 @@ TEST_F (EditorHosting, APresetOrABlockNamingTheHostedPluginBringsItsStateBackAnd
 
 TEST_F (EditorHosting, TheEqPlotIsDrawnBesideTheOpenColumnNotUnderIt)
 {
-    auto& pluginsButton = test::findChild<ToolbarComponent> (*editor)->getPluginsButton();
-    if (! loader->isVisible())
-        pluginsButton.triggerClick();
-    ASSERT_TRUE (test::pumpUntil ([&] { return loader->isVisible() && ! loader->getBounds().isEmpty(); }, 2000));
+    // Past the controller's one-shot, which closes the column, the user presses PLUGINS.
+    test::pumpMessages (EditorController::restoreDelayMs + 100);
+    test::findChild<ToolbarComponent> (*editor)->getPluginsButton().triggerClick();
+    ASSERT_TRUE (test::pumpUntil ([&] { return loader->closeButton.isVisible() && ! loader->getBounds().isEmpty(); }, 2000));
 
     // The whole frequency range of the plot, 20 Hz to 20 kHz, lies left of the column.
     auto& plot = test::findChild<eq::EQEditor> (*editor)->getPlot();
