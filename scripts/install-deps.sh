@@ -16,7 +16,7 @@ packages=(
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev
     # programs the tests run
-    xvfb xauth xdotool imagemagick sox lv2file
+    xvfb xauth xdotool imagemagick sox lv2file ardour
     # other makers' plug-ins that the hosting tests and the benchmarks load
     zam-plugins dpf-plugins-vst x42-plugins calf-plugins
 )

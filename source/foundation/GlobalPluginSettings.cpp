@@ -19,6 +19,23 @@ namespace
             file.loadFileAsData (bytes);
         return bytes;
     }
+
+    /**
+        An unreadable settings file may be a hand edit with a typo or the format of a newer
+        version: it is moved aside, to a name that says why, rather than written over, so what
+        it held can still be recovered. Returns whether the way is clear to write the file.
+    */
+    bool keepUnreadableFileAside (const juce::File& file)
+    {
+        if (! file.existsAsFile() || file.getSize() == 0)
+            return true;
+
+        const auto stem = file.getFileName() + ".unreadable-" + juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M%S");
+        auto aside = file.getSiblingFile (stem);
+        for (int n = 2; aside.exists(); ++n)
+            aside = file.getSiblingFile (stem + "-" + juce::String (n));
+        return file.moveFileTo (aside);
+    }
 } // namespace
 
 std::shared_ptr<GlobalPluginSettings> GlobalPluginSettings::getShared (const juce::File& file)
@@ -41,7 +58,7 @@ GlobalPluginSettings::GlobalPluginSettings (juce::File settingsFile)
 {
     const std::lock_guard<std::recursive_mutex> lock (mutex);
     if (! readFromFile())
-        writeToFile();
+        rewriteUnreadableFile();
     fileCheck.start (fileCheckIntervalMs);
 }
 
@@ -72,6 +89,14 @@ bool GlobalPluginSettings::readFromFile()
     settings = std::move (*parsed);
     lastFileBytes = std::move (bytes);
     return true;
+}
+
+void GlobalPluginSettings::rewriteUnreadableFile()
+{
+    if (keepUnreadableFileAside (file))
+        writeToFile();
+    else
+        lastFileBytes = readBytes (file); // not tried again until the file changes
 }
 
 void GlobalPluginSettings::writeToFile()
@@ -146,7 +171,7 @@ void GlobalPluginSettings::checkForOutsideChanges()
     auto parsed = parse (bytes.getData(), bytes.getSize());
     if (! parsed)
     {
-        writeToFile();
+        rewriteUnreadableFile();
         return;
     }
 

@@ -19,7 +19,9 @@ namespace brantel::foundation
 
     One object per file and process: every instance asks getShared for it, and the last one to
     let go ends it. Another process (another host running the plug-in) may rewrite the file;
-    every 5000 ms the object rereads it and announces each setting whose value changed.
+    every 5000 ms the object rereads it and announces each setting whose value changed. A file
+    that cannot be read, at the start or later, is kept under another name before the file is
+    written again.
 
     Safe from any thread (a host may build a plug-in instance off its message thread): one lock
     guards the settings, the file and the listeners, and is held while listeners are told, so
@@ -47,7 +49,10 @@ public:
     /** Calls back on every change of the named setting, from this process or from the file. */
     [[nodiscard]] ScopedConnection addPropertyListener (const juce::String& name, std::function<void()> callback);
 
-    /** Rereads the file if its bytes changed; an unreadable file is rewritten from the settings held. */
+    /**
+        Rereads the file if its bytes changed. An unreadable file is moved aside to
+        "<name>.unreadable-<YYYYMMDD-HHMMSS>" and rewritten from the settings held.
+    */
     void checkForOutsideChanges();
 
     /** The settings object of a settings file's bytes, or nothing when they are not {"plugin_settings": {...}}. */
@@ -58,6 +63,7 @@ private:
 
     bool readFromFile();
     void writeToFile();
+    void rewriteUnreadableFile();
     void announce (const juce::String& name);
 
     const juce::File file;

@@ -196,9 +196,44 @@ std::string readText (const void* data, size_t size)
     return std::string (reinterpret_cast<const char*> (bytes), size);
 }
 
+bool nestsTooDeeply (std::string_view text)
+{
+    // The parser stops at the first error in malformed text, and up to there the brackets
+    // counted here are the ones it would build: counting is enough, no validation needed.
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        const auto c = text[i];
+        if (inString)
+        {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        }
+        else if (c == '"')
+        {
+            inString = true;
+        }
+        else if (c == '[' || c == '{')
+        {
+            if (++depth > maximumNesting)
+                return true;
+        }
+        else if ((c == ']' || c == '}') && depth > 0)
+        {
+            --depth;
+        }
+    }
+    return false;
+}
+
 nlohmann::json parse (const void* data, size_t size)
 {
     const auto text = readText (data, size);
+    if (nestsTooDeeply (text))
+        return nlohmann::json::value_t::discarded;
     return nlohmann::json::parse (text, nullptr, false);
 }
 

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <map>
+#include <string_view>
 
 namespace brantel::foundation::StateSerializer
 {
@@ -38,7 +39,24 @@ bool applyToParameter (juce::RangedAudioParameter& param, const nlohmann::json& 
 */
 std::string readText (const void* data, size_t size);
 
-/** Parses without throwing; anything that is not JSON comes back as a discarded value. */
+/**
+    The deepest nesting of arrays and objects that a reader accepts. State blocks, presets and
+    settings nest at most five deep; nlohmann's copies, comparisons and dumps recurse once per
+    level, so a hostile file a few megabytes long would otherwise overflow the stack.
+*/
+constexpr int maximumNesting = 32;
+
+/**
+    Whether JSON text nests arrays and objects deeper than maximumNesting; brackets inside
+    strings do not count. Linear and without recursion, so it can look at any input before the
+    parser builds anything from it.
+*/
+bool nestsTooDeeply (std::string_view text);
+
+/**
+    Parses without throwing; anything that is not JSON, or nests deeper than maximumNesting,
+    comes back as a discarded value.
+*/
 nlohmann::json parse (const void* data, size_t size);
 
 /** Whether the value has the shape of a state block: [version, non-parameters, parameters]. */

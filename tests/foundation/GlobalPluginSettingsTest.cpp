@@ -89,19 +89,72 @@ TEST (GlobalPluginSettings, SharedAndUsedFromManyThreadsAtOnce)
     }
 }
 
-TEST (GlobalPluginSettings, ReadsAnExistingFileAndRewritesAnUnreadableOne)
+TEST (GlobalPluginSettings, ReadsAnExistingFile)
 {
     TempFolder temp;
     const auto good = temp.folder.getChildFile ("good.json");
     writeUtf16 (good, R"({"plugin_settings":{"x":1}})");
     EXPECT_EQ (GlobalPluginSettings::getShared (good)->getProperty ("x"), 1);
-
-    const auto broken = temp.folder.getChildFile ("broken.json");
-    ASSERT_TRUE (broken.replaceWithText (R"({"plugin_settings": [1, 2)"));
-    auto settings = GlobalPluginSettings::getShared (broken);
-    EXPECT_FALSE (settings->hasProperty ("x"));
-    EXPECT_EQ (fileText (broken), R"({"plugin_settings":{}})");
+    EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFiles), 1);
 }
+
+namespace
+{
+    struct UnreadableCase
+    {
+        const char* name;
+        std::string bytes;
+        /** Written under a running instance rather than found at its start. */
+        bool whileRunning;
+    };
+
+    void PrintTo (const UnreadableCase& c, std::ostream* os) { *os << c.name; }
+} // namespace
+
+class UnreadableSettingsFile : public ::testing::TestWithParam<UnreadableCase>
+{
+};
+
+TEST_P (UnreadableSettingsFile, IsKeptAsideUnchangedBeforeItIsRewritten)
+{
+    const auto& [name, bytes, whileRunning] = GetParam();
+    TempFolder temp;
+    const auto file = temp.folder.getChildFile (".plugin_settings.json");
+
+    std::shared_ptr<GlobalPluginSettings> settings;
+    if (whileRunning)
+    {
+        settings = GlobalPluginSettings::getShared (file);
+        settings->setProperty ("dir", "/held");
+    }
+    ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+    if (whileRunning)
+        settings->checkForOutsideChanges();
+    else
+        settings = GlobalPluginSettings::getShared (file);
+
+    const auto aside = temp.folder.findChildFiles (juce::File::findFiles, false, ".plugin_settings.json.unreadable-*");
+    ASSERT_EQ (aside.size(), 1);
+    const auto stamp = aside[0].getFileName().fromFirstOccurrenceOf ("unreadable-", false, false);
+    EXPECT_TRUE (stamp.length() == 15 && stamp.containsOnly ("0123456789-") && stamp[8] == '-') << stamp; // YYYYMMDD-HHMMSS
+    juce::MemoryBlock kept;
+    ASSERT_TRUE (aside[0].loadFileAsData (kept));
+    EXPECT_EQ (kept, juce::MemoryBlock (bytes.data(), bytes.size()));
+
+    EXPECT_EQ (fileText (file), whileRunning ? R"({"plugin_settings":{"dir":"/held"}})" : R"({"plugin_settings":{}})");
+
+    // Another unreadable file, even within the same second, is kept beside the first.
+    ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+    settings->checkForOutsideChanges();
+    EXPECT_EQ (temp.folder.findChildFiles (juce::File::findFiles, false, ".plugin_settings.json.unreadable-*").size(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P (GlobalPluginSettings, UnreadableSettingsFile,
+                          ::testing::Values (UnreadableCase { "HandEditWithATypo", R"({"plugin_settings": {"dir": "/mine",}})", false },
+                                             UnreadableCase { "NewerFormat", R"({"plugin_settings_v2": {"dirs": ["/a", "/b"]}})", false },
+                                             UnreadableCase { "LargerThanASettingsFile", std::string (2 * 1024 * 1024, ' ') + "{}", false },
+                                             UnreadableCase { "RewrittenUnderARunningInstance", "not json", true }),
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (GlobalPluginSettings, AnnouncesWhatAnotherProcessChangedInTheFile)
 {
@@ -123,7 +176,7 @@ TEST (GlobalPluginSettings, AnnouncesWhatAnotherProcessChangedInTheFile)
     EXPECT_EQ (announced, std::vector<std::string> { "dir" });
     EXPECT_EQ (settings->getProperty ("dir"), "/two");
 
-    // Garbage in the file is replaced by what this process holds.
+    // Garbage in the file is replaced by what this process holds, and announces nothing.
     ASSERT_TRUE (file.replaceWithText ("not json"));
     settings->checkForOutsideChanges();
     EXPECT_EQ (announced.size(), 1u);

@@ -144,6 +144,12 @@ TEST (CinderholdRender, BadInputsGiveOneLineErrorsAndNoOutput)
     const auto garbage = folder.getFile().getChildFile ("garbage.wav");
     garbage.replaceWithText ("not audio at all");
 
+    // A valid preset but for two million nested arrays in its state, in a folder of its own.
+    const auto deep = folder.getFile().getChildFile ("presets/deep.preset");
+    deep.getParentDirectory().createDirectory();
+    deep.replaceWithText (R"({"category":"","name":"Deep","plugin":"Cinderhold","vendor":"User","version":"0.0.55","preset_state":{"extra":)"
+                          + std::string (2'000'000, '[') + std::string (2'000'000, ']') + "}}");
+
     struct Case
     {
         juce::StringArray args;
@@ -158,6 +164,7 @@ TEST (CinderholdRender, BadInputsGiveOneLineErrorsAndNoOutput)
         { { in.getFullPathName(), "/proc/cinderhold/out.wav" }, "cannot write" },
         { { in.getFullPathName(), folder.getFile().getChildFile ("out.mp3").getFullPathName() }, "unsupported output type" },
         { { in.getFullPathName(), out.getFullPathName(), "--preset", garbage.getFullPathName() }, "cannot load the preset" },
+        { { in.getFullPathName(), out.getFullPathName(), "--preset", deep.getFullPathName() }, "cannot load the preset" },
     };
 
     for (const auto& c : cases)
