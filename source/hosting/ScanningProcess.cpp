@@ -37,17 +37,31 @@ bool ScanningProcess::findPluginTypesFor (juce::AudioPluginFormat& format,
     if (! waitForTurn())
         return true;
 
-    const std::unique_lock<std::timed_mutex> held (turn, std::adopt_lock);
+    const juce::ScopeGuard turnHeld { [this] { releaseTurn(); } };
     return scanWithProbehost (format, result, fileOrIdentifier);
 }
 
 bool ScanningProcess::waitForTurn()
 {
-    while (! turn.try_lock_for (waitSlice))
+    std::unique_lock<std::mutex> lock (mutex);
+    while (busy)
+    {
         if (shouldExit())
             return false;
+        turnFreed.wait_for (lock, waitSlice);
+    }
 
+    busy = true;
     return true;
+}
+
+void ScanningProcess::releaseTurn()
+{
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        busy = false;
+    }
+    turnFreed.notify_one();
 }
 
 bool ScanningProcess::startProbehost()
@@ -132,10 +146,15 @@ bool ScanningProcess::scanWithProbehost (juce::AudioPluginFormat& format,
 
 void ScanningProcess::scanFinished()
 {
+    // Every scanning thread has finished by now; taking the turn keeps a stray call from using
+    // the scanner program while it goes.
     {
-        // Every scanning thread has finished by now; taking the turn keeps a stray call from
-        // using the scanner program while it goes.
-        const std::lock_guard<std::timed_mutex> held (turn);
+        std::unique_lock<std::mutex> lock (mutex);
+        turnFreed.wait (lock, [this] { return ! busy; });
+        busy = true;
+    }
+    {
+        const juce::ScopeGuard turnHeld { [this] { releaseTurn(); } };
         superprocess.reset();
     }
 

@@ -59,8 +59,11 @@ private:
     /** Starts a scanner program and reports whether it connected. */
     bool startProbehost();
 
-    /** Waits, in slices so that a cancelled scan is noticed, until the lock is free. */
+    /** Waits, in slices so that a cancelled scan is noticed, until no other call holds the turn, then takes it. */
     bool waitForTurn();
+
+    /** Hands the turn to the next waiting call. */
+    void releaseTurn();
 
     juce::KnownPluginList& list;
     std::unique_ptr<SuperProcess> superprocess;
@@ -72,9 +75,13 @@ private:
     bool connectionLost = false;
 
     // The list view scans with four threads, but there is one scanner program and one reply
-    // slot: a call holds this for its whole exchange. It is never taken by the connection's
-    // thread, so a call that destroys the scanner program cannot wait on the thread it stops.
-    std::timed_mutex turn;
+    // slot: a call holds the turn for its whole exchange. It is a flag under the mutex rather
+    // than a lock of its own, so the mutex is held only for moments and the connection's thread
+    // can always report; a call that destroys the scanner program then never waits on the
+    // thread it stops. Turn waiters have their own condition, so a reply's notify_one always
+    // reaches the call that waits for it.
+    bool busy = false;
+    std::condition_variable turnFreed;
 
     JUCE_DECLARE_NON_COPYABLE (ScanningProcess)
 };
