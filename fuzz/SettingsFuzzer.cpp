@@ -26,5 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     file.replaceWithData (data, size);
     settings->checkForOutsideChanges();
+
+    // Most inputs are unreadable, and each is kept aside: without this the folder would fill
+    // the disk within minutes.
+    for (const auto& kept : folder.findChildFiles (juce::File::findFiles, false, file.getFileName() + ".unreadable-*"))
+        kept.deleteFile();
     return 0;
 }
