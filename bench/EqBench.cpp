@@ -1,4 +1,6 @@
 #include "dsp/Eq.h"
+#include "processor/PluginParameterState.h"
+#include "processor/nodes/EqNode.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,7 +34,8 @@ void eqSecondOfAudio (benchmark::State& state)
     setPlain (*band.type, static_cast<float> (state.range (2)));
     setPlain (*band.q, static_cast<float> (state.range (3)) / 100.0f);
 
-    Eq eq { params, false };
+    Eq eq { false };
+    eq.setBand (EqNode::bandFrom (band));
     eq.prepare ({ sampleRate, blockSize, 2 });
 
     juce::AudioBuffer<float> buffer (2, blockSize);
@@ -48,7 +51,10 @@ void eqSecondOfAudio (benchmark::State& state)
         for (int b = 0; b < blocksPerSecond; ++b)
         {
             if (freqA != freqB)
+            {
                 setPlain (*band.freq, (b & 1) != 0 ? freqB : freqA);
+                eq.setBand (EqNode::bandFrom (band));
+            }
             eq.process (juce::dsp::ProcessContextReplacing<float> { block });
         }
         benchmark::DoNotOptimize (buffer.getReadPointer (0)[0]);

@@ -1,11 +1,11 @@
 #include "BenchUtils.h"
-#include "dsp/DeEqualizerProcessor.h"
-#include "dsp/DryWetMixerProcessor.h"
-#include "dsp/EqualizerProcessor.h"
+#include "processor/nodes/DeEqualizerProcessor.h"
+#include "processor/nodes/DryWetMixerProcessor.h"
+#include "processor/nodes/EqualizerProcessor.h"
 #include "dsp/HalfBandOversampler.h"
-#include "dsp/OversamplingProcessor.h"
-#include "dsp/PostProcessor.h"
-#include "dsp/SpectrumAnalyserProcessor.h"
+#include "processor/nodes/OversamplingProcessor.h"
+#include "processor/nodes/PostProcessor.h"
+#include "processor/nodes/SpectrumAnalyserProcessor.h"
 #include "processor/PluginProcessor.h"
 
 #include <ctime>
@@ -110,9 +110,15 @@ namespace
         PluginParameterState params;
         if (state.range (0) != 0)
             setHeavySettings (params);
-        Node node { params };
-        node.prepareToPlay (hostRate, blockSize);
-        runBlocks (state, node);
+        auto node = [&]
+        {
+            if constexpr (std::is_constructible_v<Node, PluginParameterState&>)
+                return std::make_unique<Node> (params);
+            else
+                return std::make_unique<Node>();
+        }();
+        node->prepareToPlay (hostRate, blockSize);
+        runBlocks (state, *node);
     }
 } // namespace
 

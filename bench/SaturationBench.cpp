@@ -10,9 +10,11 @@ using namespace bench;
 /** The saturators alone on a 2x block, per curve (1 Warmth, 2 Crunch, 3 Grit). */
 static void SaturatorsAtTwiceTheRate (benchmark::State& state)
 {
-    PluginParameterState params;
-    setHeavySettings (params, int (state.range (0)));
-    Saturation saturation { params };
+    Saturation saturation;
+    saturation.setEnabled (true);
+    saturation.setKind (saturatorKindFromChoice (int (state.range (0))));
+    for (const auto curve : saturatorCurves)
+        saturation.setDrive (curve, 12.0f);
     saturation.prepare ({ 2.0 * hostRate, 2 * blockSize, 2 });
 
     const auto source = makeNoise (2 * blockSize);

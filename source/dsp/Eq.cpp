@@ -6,31 +6,27 @@ namespace brantel
 {
 using foundation::eq::DoubleVec;
 
-Eq::Eq (PluginParameterState& state, bool isInverse)
-    : params (state),
-      inverse (isInverse)
+Eq::Eq (bool isInverse)
+    : inverse (isInverse)
 {
 }
 
-std::tuple<float, float, float, int, bool> Eq::getEQParams() const
+Eq::Band Eq::getAppliedBand() const noexcept
 {
-    auto& bandParams = params.focusBand();
-    const auto gainDB = bandParams.gain->get();
-    return { bandParams.freq->get(),
-             bandParams.q->get(),
-             inverse ? -gainDB : gainDB,
-             bandParams.type->getIndex(), // the choice value rounded to nearest
-             bandParams.onOff->get() };
+    auto applied = settings;
+    if (inverse)
+        applied.gainDB = -applied.gainDB;
+    return applied;
 }
 
 void Eq::applyParams() noexcept
 {
-    const auto [freq, q, gainDB, type, on] = getEQParams();
-    band.setCutoffFrequency (static_cast<double> (freq));
-    band.setQValue (static_cast<double> (q));
-    band.setGain (gainDB <= -100.0f ? 0.0 : std::pow (10.0, static_cast<double> (gainDB) / 20.0));
-    band.setFilterType (static_cast<foundation::eq::FilterType> (juce::jlimit (0, foundation::eq::numFilterTypes - 1, type)));
-    band.setOn (on || ! followsOnSwitch);
+    const auto applied = getAppliedBand();
+    band.setCutoffFrequency (static_cast<double> (applied.freqHz));
+    band.setQValue (static_cast<double> (applied.q));
+    band.setGain (applied.gainDB <= -100.0f ? 0.0 : std::pow (10.0, static_cast<double> (applied.gainDB) / 20.0));
+    band.setFilterType (applied.type);
+    band.setOn (applied.on || ! followsOnSwitch);
 }
 
 void Eq::prepare (const juce::dsp::ProcessSpec& spec)

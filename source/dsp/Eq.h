@@ -1,11 +1,9 @@
 #pragma once
 
 #include "foundation/EqBand.h"
-#include "processor/PluginParameterState.h"
 
 #include <juce_dsp/juce_dsp.h>
 
-#include <tuple>
 #include <vector>
 
 namespace brantel
@@ -18,10 +16,27 @@ namespace brantel
 class Eq
 {
 public:
-    Eq (PluginParameterState& state, bool inverse);
+    struct Band
+    {
+        float freqHz = 1000.0f;
+        float q = 0.7071068f;
+        float gainDB = 0.0f;
+        foundation::eq::FilterType type = foundation::eq::FilterType::bell;
+        bool on = true;
 
-    /** Frequency (Hz), Q, gain (dB, negated for the inverse), filter type (rounded choice), on. */
-    std::tuple<float, float, float, int, bool> getEQParams() const;
+        bool operator== (const Band& other) const noexcept
+        {
+            return freqHz == other.freqHz && q == other.q && gainDB == other.gainDB && type == other.type && on == other.on;
+        }
+    };
+
+    explicit Eq (bool inverse);
+
+    /** Takes effect from the next block on (or from prepare()), gliding to it; the inverse negates the gain. */
+    void setBand (const Band& newBand) noexcept { settings = newBand; }
+
+    /** The band as it is applied: the gain negated for the inverse. */
+    Band getAppliedBand() const noexcept;
 
     void prepare (const juce::dsp::ProcessSpec& spec);
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
@@ -38,8 +53,8 @@ private:
     void applyParams() noexcept;
     void processChunk (juce::dsp::AudioBlock<float>& block, int numChannels) noexcept;
 
-    PluginParameterState& params;
     const bool inverse;
+    Band settings;
 
     foundation::eq::EqBand band;
 

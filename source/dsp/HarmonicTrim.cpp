@@ -2,9 +2,25 @@
 
 namespace brantel
 {
-HarmonicTrim::HarmonicTrim (PluginParameterState& state)
-    : params (state)
+float HarmonicTrim::trimDecibelsFor (SaturatorKind kind, float driveDB) noexcept
 {
+    struct Curve
+    {
+        float span, offset;
+    };
+
+    Curve curve {};
+    switch (kind)
+    {
+        case SaturatorKind::warmth:
+        case SaturatorKind::crunch: curve = { 26.0f, -20.0f }; break;
+        case SaturatorKind::grit: curve = { 17.0f, -17.0f }; break;
+        case SaturatorKind::none: return 0.0f;
+    }
+
+    const auto range = driveRangeOf (kind);
+    const auto position = juce::jlimit (0.0f, 1.0f, (driveDB - range.minDB) / (range.maxDB - range.minDB));
+    return curve.span * (1.0f - position) + curve.offset;
 }
 
 void HarmonicTrim::prepare (const juce::dsp::ProcessSpec& spec)
@@ -18,35 +34,12 @@ void HarmonicTrim::reset() noexcept
     gain.reset();
 }
 
-float HarmonicTrim::getTrimDecibels() const noexcept
-{
-    struct Curve
-    {
-        juce::AudioParameterFloat* amount;
-        float span, offset;
-    };
-
-    Curve curve {};
-    switch (params.saturationType->getIndex())
-    {
-        case 1: curve = { params.warmthSaturator, 26.0f, -20.0f }; break;
-        case 2: curve = { params.crunchSaturator, 26.0f, -20.0f }; break;
-        case 3: curve = { params.gritSaturator, 17.0f, -17.0f }; break;
-        default: return 0.0f;
-    }
-
-    const auto range = curve.amount->getNormalisableRange();
-    const auto position = juce::jlimit (0.0f, 1.0f, range.convertTo0to1 (curve.amount->get()));
-    const auto headroom = juce::jlimit (0.0f, 1.0f, 1.0f - position);
-    return curve.span * headroom + curve.offset;
-}
-
 void HarmonicTrim::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
-    if (! params.autoGainOnOff->get() || ! params.harmonicOnOff->get())
+    if (! enabled)
         return;
 
-    gain.setGainDecibels (getTrimDecibels());
+    gain.setGainDecibels (targetDB);
     gain.process (context);
 }
 

@@ -67,38 +67,33 @@ namespace
     }
 } // namespace
 
-Saturation::Saturation (PluginParameterState& state)
-    : params (state)
+void Saturation::setDrive (SaturatorKind curve, float driveDB) noexcept
 {
-}
+    if (curve == SaturatorKind::none)
+        return;
 
-std::array<foundation::GainDBParameter*, Saturation::numSaturators> Saturation::amountParams() const noexcept
-{
-    return { params.warmthSaturator, params.crunchSaturator, params.gritSaturator };
+    driveGains[curveIndex (curve)] = juce::Decibels::decibelsToGain (driveDB);
 }
 
 void Saturation::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    const auto amounts = amountParams();
     for (size_t i = 0; i < drives.size(); ++i)
     {
         drives[i].reset (spec.sampleRate, rampSeconds);
-        drives[i].setCurrentAndTargetValue (amounts[i]->getGain());
+        drives[i].setCurrentAndTargetValue (driveGains[i]);
     }
 }
 
 void Saturation::process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
 {
-    if (! params.harmonicOnOff->get())
+    if (! enabled)
         return;
 
-    const auto type = params.saturationType->getIndex();
-
-    // Every target follows its amount, active or not, so an inactive saturator that was
-    // turned meanwhile ramps to its new drive from where it stood once it is chosen.
-    const auto amounts = amountParams();
+    // Every target follows its drive, active or not, so an inactive saturator that was
+    // turned meanwhile ramps to its new drive from where it stood once it is chosen. Off
+    // touches nothing: the drives resume from where they stood when it comes back on.
     for (size_t i = 0; i < drives.size(); ++i)
-        drives[i].setTargetValue (amounts[i]->getGain());
+        drives[i].setTargetValue (driveGains[i]);
 
     auto& block = context.getOutputBlock();
     const auto numFrames = block.getNumSamples();
@@ -108,18 +103,18 @@ void Saturation::process (const juce::dsp::ProcessContextReplacing<float>& conte
     auto* left = block.getChannelPointer (0);
     auto* right = block.getChannelPointer (1);
 
-    switch (type)
+    switch (kind)
     {
-        case 1:
-            shapeFrames (drives[warmth], left, right, numFrames, [] (Vec4 x, Vec4 g) { return xsimd::tanh (x * g); });
+        case SaturatorKind::warmth:
+            shapeFrames (drives[curveIndex (SaturatorKind::warmth)], left, right, numFrames, [] (Vec4 x, Vec4 g) { return xsimd::tanh (x * g); });
             break;
-        case 2:
-            shapeFrames (drives[crunch], left, right, numFrames, [] (Vec4 x, Vec4 g) { return xsimd::min (xsimd::max (x * g, Vec4 (-1.0f)), Vec4 (1.0f)); });
+        case SaturatorKind::crunch:
+            shapeFrames (drives[curveIndex (SaturatorKind::crunch)], left, right, numFrames, [] (Vec4 x, Vec4 g) { return xsimd::min (xsimd::max (x * g, Vec4 (-1.0f)), Vec4 (1.0f)); });
             break;
-        case 3:
-            shapeFrames (drives[grit], left, right, numFrames, [] (Vec4 x, Vec4 g) { return Waveshapers::SoftOneFold (x, g); });
+        case SaturatorKind::grit:
+            shapeFrames (drives[curveIndex (SaturatorKind::grit)], left, right, numFrames, [] (Vec4 x, Vec4 g) { return Waveshapers::SoftOneFold (x, g); });
             break;
-        default:
+        case SaturatorKind::none:
             break;
     }
 }

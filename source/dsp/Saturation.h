@@ -1,7 +1,7 @@
 #pragma once
 
+#include "SaturatorKind.h"
 #include "Waveshapers.h"
-#include "processor/PluginParameterState.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -17,19 +17,16 @@ namespace brantel
 class Saturation
 {
 public:
-    enum Saturator
-    {
-        warmth = 0,
-        crunch,
-        grit,
-        numSaturators
-    };
-
     using DriveSmoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
     static constexpr double rampSeconds = 0.05;
 
-    explicit Saturation (PluginParameterState& state);
+    /** Off passes the block untouched; none is on with no curve. */
+    void setEnabled (bool shouldBeEnabled) noexcept { enabled = shouldBeEnabled; }
+    void setKind (SaturatorKind newKind) noexcept { kind = newKind; }
+
+    /** A curve's drive in decibels, ramped to from the next block on; prepare() starts there. */
+    void setDrive (SaturatorKind curve, float driveDB) noexcept;
 
     void prepare (const juce::dsp::ProcessSpec& spec);
 
@@ -40,13 +37,13 @@ public:
     void reset() noexcept {}
 
     /** Linear drive gain, ramping; only the active saturator's one advances. */
-    const DriveSmoother& getDriveSmoother (Saturator which) const noexcept { return drives[static_cast<size_t> (which)]; }
+    const DriveSmoother& getDriveSmoother (SaturatorKind curve) const noexcept { return drives[curveIndex (curve)]; }
 
 private:
-    std::array<foundation::GainDBParameter*, numSaturators> amountParams() const noexcept;
-
-    PluginParameterState& params;
-    std::array<DriveSmoother, numSaturators> drives;
+    std::array<DriveSmoother, saturatorCurves.size()> drives;
+    std::array<float, saturatorCurves.size()> driveGains { 1.0f, 1.0f, 1.0f };
+    SaturatorKind kind = SaturatorKind::none;
+    bool enabled = false;
 };
 
 } // namespace brantel

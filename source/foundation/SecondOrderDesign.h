@@ -12,6 +12,12 @@ enum class FilterType
 
 inline constexpr int numFilterTypes = 3;
 
+/** The shape at a position of the band-type choice; a position it does not have is a low shelf. */
+constexpr FilterType filterTypeFromChoice (int choiceIndex) noexcept
+{
+    return choiceIndex >= 0 && choiceIndex < numFilterTypes ? static_cast<FilterType> (choiceIndex) : FilterType::lowShelf;
+}
+
 /** A normalised biquad (a0 = 1), run as y = b0 x + b1 x[-1] + b2 x[-2] - a1 y[-1] - a2 y[-2]. */
 struct BiquadCoefs
 {

@@ -32,9 +32,14 @@ PluginParameterState::PluginParameterState()
     stateVersionNum = add<FloatParameter> ("state_version_num", "State Version Number", juce::NormalisableRange<float> { 1.0f, 100.0f }, 1.0f);
     harmonicOnOff = add<BoolParameter> ("harmonic_onOff", "HarmonicsOn", false);
     saturationType = add<ChoiceParameter> ("saturation_type", "Saturation Type", juce::StringArray { "None", "Warmth", "Crunch", "Grit" }, 0);
-    warmthSaturator = add<GainDBParameter> ("warmth_saturator", "Warmth", juce::NormalisableRange<float> { -6.0f, 30.0f }, 0.0f);
-    crunchSaturator = add<GainDBParameter> ("crunch_saturator", "Crunch", juce::NormalisableRange<float> { -6.0f, 30.0f }, 0.0f);
-    gritSaturator = add<GainDBParameter> ("grit_saturator", "Grit", juce::NormalisableRange<float> { -6.0f, 15.0f }, 0.0f);
+    const auto driveRange = [] (SaturatorKind kind)
+    {
+        const auto range = driveRangeOf (kind);
+        return juce::NormalisableRange<float> { range.minDB, range.maxDB };
+    };
+    warmthSaturator = add<GainDBParameter> ("warmth_saturator", "Warmth", driveRange (SaturatorKind::warmth), 0.0f);
+    crunchSaturator = add<GainDBParameter> ("crunch_saturator", "Crunch", driveRange (SaturatorKind::crunch), 0.0f);
+    gritSaturator = add<GainDBParameter> ("grit_saturator", "Grit", driveRange (SaturatorKind::grit), 0.0f);
     autoGainType = add<ChoiceParameter> ("auto_gain_type", "Sustain/Transient", juce::StringArray { "Sustain", "Transient" }, 0);
     autoGainOnOff = add<BoolParameter> ("auto_gain_onOff", "On", false);
     autoGainSmoothing = add<ChoiceParameter> ("auto_gain_smoothing", "Smoothing", juce::StringArray { "Fast", "Medium", "Low" }, 0);
@@ -42,6 +47,18 @@ PluginParameterState::PluginParameterState()
 
     if (! juce::approximatelyEqual (stateVersionNum->get(), 1.0f))
         stateVersionNum->setPlainValueNotifyingHost (1.0f);
+}
+
+foundation::GainDBParameter* PluginParameterState::driveOf (SaturatorKind curve) const noexcept
+{
+    switch (curve)
+    {
+        case SaturatorKind::warmth: return warmthSaturator;
+        case SaturatorKind::crunch: return crunchSaturator;
+        case SaturatorKind::grit:
+        case SaturatorKind::none: break;
+    }
+    return gritSaturator;
 }
 
 void PluginParameterState::bumpStateVersion()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/SaturatorKind.h"
 #include "foundation/StandardEQParameters.h"
 
 namespace brantel
@@ -14,6 +15,7 @@ struct PluginParameterState : foundation::ParamHolder
 
     foundation::eq::StandardEQParameters<1> eqParams;
     foundation::eq::EQBandParams& focusBand() noexcept { return eqParams.bands[0]; }
+    const foundation::eq::EQBandParams& focusBand() const noexcept { return eqParams.bands[0]; }
 
     foundation::PercentParameter* dryWet = nullptr;
     foundation::FloatParameter* stateVersionNum = nullptr;
@@ -26,6 +28,9 @@ struct PluginParameterState : foundation::ParamHolder
     foundation::BoolParameter* autoGainOnOff = nullptr;
     foundation::ChoiceParameter* autoGainSmoothing = nullptr;
     foundation::GainDBParameter* outputGain = nullptr;
+
+    /** The drive of one of the three curves (never none). */
+    foundation::GainDBParameter* driveOf (SaturatorKind curve) const noexcept;
 };
 
 } // namespace brantel

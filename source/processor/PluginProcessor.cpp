@@ -1,11 +1,11 @@
 #include "PluginProcessor.h"
 
-#include "dsp/DeEqualizerProcessor.h"
-#include "dsp/DryWetMixerProcessor.h"
-#include "dsp/EqualizerProcessor.h"
-#include "dsp/OversamplingProcessor.h"
-#include "dsp/PostProcessor.h"
-#include "dsp/SpectrumAnalyserProcessor.h"
+#include "processor/nodes/DeEqualizerProcessor.h"
+#include "processor/nodes/DryWetMixerProcessor.h"
+#include "processor/nodes/EqualizerProcessor.h"
+#include "processor/nodes/OversamplingProcessor.h"
+#include "processor/nodes/PostProcessor.h"
+#include "processor/nodes/SpectrumAnalyserProcessor.h"
 #include "foundation/MessageThread.h"
 #include "gui/PluginEditor.h"
 #include "hosting/PluginManager.h"
@@ -23,12 +23,12 @@ namespace
 struct PluginProcessor::OwnNodes
 {
     explicit OwnNodes (PluginParameterState& params)
-        : preSpectrum (std::make_unique<SpectrumAnalyserProcessor> (params)),
-          postSpectrum (std::make_unique<SpectrumAnalyserProcessor> (params)),
+        : preSpectrum (std::make_unique<SpectrumAnalyserProcessor>()),
+          postSpectrum (std::make_unique<SpectrumAnalyserProcessor>()),
           equalizer (std::make_unique<EqualizerProcessor> (params)),
           deEqualizer (std::make_unique<DeEqualizerProcessor> (params)),
           oversampling (std::make_unique<OversamplingProcessor> (params)),
-          dryWet (std::make_unique<DryWetMixerProcessor> (params)),
+          dryWet (std::make_unique<DryWetMixerProcessor>()),
           postProcessor (std::make_unique<PostProcessor> (params))
     {
         // The master switch fades the whole effect out with the chain still running, and

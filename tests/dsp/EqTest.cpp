@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <complex>
-#include <tuple>
 
 namespace brantel
 {
@@ -15,21 +14,18 @@ namespace
 {
     constexpr double pi = 3.14159265358979323846;
 
-    struct BandSetting
-    {
-        float freq, q, gainDB;
-        int type;
-        bool on = true;
-    };
+    using foundation::eq::FilterType;
 
-    void setBand (PluginParameterState& params, const BandSetting& s)
+    Eq::Band makeBand (float freq, float q, float gainDB, int type)
     {
-        auto& band = params.focusBand();
-        test::setParam (*band.freq, s.freq);
-        test::setParam (*band.q, s.q);
-        test::setParam (*band.gain, s.gainDB);
-        test::setParam (*band.type, static_cast<float> (s.type));
-        test::setParam (*band.onOff, s.on ? 1.0f : 0.0f);
+        return { freq, q, gainDB, foundation::eq::filterTypeFromChoice (type), true };
+    }
+
+    Eq makeEq (const Eq::Band& band, bool inverse)
+    {
+        Eq eq { inverse };
+        eq.setBand (band);
+        return eq;
     }
 
     void processInBlocks (Eq& eq, juce::AudioBuffer<float>& buffer, int blockSize)
@@ -52,24 +48,25 @@ namespace
     }
 } // namespace
 
-TEST (Eq, ReportsTheBandWithTheGainNegatedForTheInverse)
+TEST (Eq, AppliesTheBandWithTheGainNegatedForTheInverse)
 {
-    PluginParameterState params;
-    setBand (params, { 2500.0f, 1.5f, 7.5f, 2 });
-    Eq forward { params, false };
-    Eq inverse { params, true };
+    const auto band = makeBand (2500.0f, 1.5f, 7.5f, 2);
+    const auto forward = makeEq (band, false);
+    const auto inverse = makeEq (band, true);
 
-    const auto [freq, q, gainDB, type, on] = forward.getEQParams();
-    EXPECT_NEAR (freq, 2500.0f, 0.01f);
-    EXPECT_NEAR (q, 1.5f, 1.0e-4f);
-    EXPECT_NEAR (gainDB, 7.5f, 1.0e-4f);
-    EXPECT_EQ (type, 2);
-    EXPECT_TRUE (on);
-    EXPECT_EQ (inverse.getEQParams(), std::make_tuple (freq, q, -gainDB, 2, true));
+    EXPECT_EQ (forward.getAppliedBand(), band);
+    auto negated = band;
+    negated.gainDB = -7.5f;
+    EXPECT_EQ (inverse.getAppliedBand(), negated);
+}
 
-    // The choice's normalised value nearest "Low-Shelf" rounds to it.
-    params.focusBand().type->setValueNotifyingHost (0.2f);
-    EXPECT_EQ (std::get<3> (forward.getEQParams()), 0);
+TEST (Eq, EachBandTypeChoiceIsOneShape)
+{
+    EXPECT_EQ (foundation::eq::filterTypeFromChoice (0), FilterType::lowShelf);
+    EXPECT_EQ (foundation::eq::filterTypeFromChoice (1), FilterType::bell);
+    EXPECT_EQ (foundation::eq::filterTypeFromChoice (2), FilterType::highShelf);
+    for (const auto outside : { -1, 3 })
+        EXPECT_EQ (foundation::eq::filterTypeFromChoice (outside), FilterType::lowShelf) << outside;
 }
 
 class EqPairTest : public testing::TestWithParam<std::tuple<double, int>>
@@ -79,10 +76,9 @@ class EqPairTest : public testing::TestWithParam<std::tuple<double, int>>
 TEST_P (EqPairTest, BellFollowedByItsInverseIsFlat)
 {
     const auto [rate, blockSize] = GetParam();
-    PluginParameterState params;
-    setBand (params, { 1000.0f, 0.71f, 12.0f, 1 });
-    Eq forward { params, false };
-    Eq inverse { params, true };
+    const auto band = makeBand (1000.0f, 0.71f, 12.0f, 1);
+    auto forward = makeEq (band, false);
+    auto inverse = makeEq (band, true);
     for (auto* eq : { &forward, &inverse })
         eq->prepare ({ rate, static_cast<juce::uint32> (blockSize), 2 });
 
@@ -116,13 +112,12 @@ class EqUnityGainTest : public testing::TestWithParam<std::tuple<int, float>>
 TEST_P (EqUnityGainTest, ZeroDecibelsPassesTheSignalUnchanged)
 {
     const auto [type, freq] = GetParam();
-    PluginParameterState params;
-    setBand (params, { freq, 4.0f, 0.0f, type });
+    const auto band = makeBand (freq, 4.0f, 0.0f, type);
     const auto input = test::makeNoise (2, 8192);
 
     for (const auto inverse : { false, true })
     {
-        Eq eq { params, inverse };
+        auto eq = makeEq (band, inverse);
         eq.prepare ({ 48000.0, 512, 2 });
         auto buffer = input;
         processInBlocks (eq, buffer, 512);
@@ -146,9 +141,8 @@ TEST_P (EqOnOffTest, TurningTheBandOffAndOnCrossFadesWithoutAClick)
     const auto blockSize = GetParam();
     constexpr double rate = 48000.0;
     constexpr float amplitude = 0.5f;
-    PluginParameterState params;
-    setBand (params, { 1000.0f, 0.71f, 12.0f, 1 });
-    Eq eq { params, false };
+    auto band = makeBand (1000.0f, 0.71f, 12.0f, 1);
+    auto eq = makeEq (band, false);
     eq.prepare ({ rate, static_cast<juce::uint32> (blockSize), 2 });
 
     const auto blocks = (static_cast<int> (0.1 * rate) + blockSize - 1) / blockSize;
@@ -159,7 +153,10 @@ TEST_P (EqOnOffTest, TurningTheBandOffAndOnCrossFadesWithoutAClick)
     for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
     {
         if (start == phase || start == 2 * phase)
-            test::setParam (*params.focusBand().onOff, start == phase ? 0.0f : 1.0f);
+        {
+            band.on = start != phase;
+            eq.setBand (band);
+        }
         auto block = whole.getSubBlock (static_cast<size_t> (start), static_cast<size_t> (blockSize));
         eq.process (juce::dsp::ProcessContextReplacing<float> { block });
     }
@@ -186,9 +183,8 @@ TEST (Eq, GainChangeGlidesExponentiallyOverFiftyMilliseconds)
 {
     constexpr double rate = 48000.0;
     constexpr int blockSize = 48;
-    PluginParameterState params;
-    setBand (params, { 1000.0f, 0.71f, 0.0f, 1 });
-    Eq eq { params, false };
+    auto band = makeBand (1000.0f, 0.71f, 0.0f, 1);
+    auto eq = makeEq (band, false);
     eq.prepare ({ rate, blockSize, 2 });
 
     auto buffer = test::makeSine (2, 9600, rate, 1000.0, 0.25f);
@@ -196,7 +192,10 @@ TEST (Eq, GainChangeGlidesExponentiallyOverFiftyMilliseconds)
     for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
     {
         if (start == 2400)
-            test::setParam (*params.focusBand().gain, 12.0f);
+        {
+            band.gainDB = 12.0f;
+            eq.setBand (band);
+        }
         auto block = whole.getSubBlock (static_cast<size_t> (start), blockSize);
         eq.process (juce::dsp::ProcessContextReplacing<float> { block });
     }
@@ -215,9 +214,7 @@ TEST (Eq, GainChangeGlidesExponentiallyOverFiftyMilliseconds)
 
 TEST (Eq, OddChannelCountsFilterTheLastChannelAlone)
 {
-    PluginParameterState params;
-    setBand (params, { 3000.0f, 2.0f, 9.0f, 0 });
-    Eq eq { params, false };
+    auto eq = makeEq (makeBand (3000.0f, 2.0f, 9.0f, 0), false);
     eq.prepare ({ 44100.0, 300, 3 });
 
     auto buffer = test::makeNoise (3, 3000);
@@ -231,13 +228,13 @@ TEST (Eq, OddChannelCountsFilterTheLastChannelAlone)
 
 TEST (Eq, ProcessDoesNotAllocate)
 {
-    PluginParameterState params;
-    Eq eq { params, true };
+    Eq::Band band;
+    auto eq = makeEq (band, true);
     eq.prepare ({ 48000.0, 512, 2 });
     auto buffer = test::makeNoise (2, 512);
     juce::dsp::AudioBlock<float> block { buffer };
 
-    // Parameter writes belong to other threads; only the processing is counted.
+    // Only the processing is counted, as the audio thread would run it.
     size_t allocations = 0;
     const auto processCounted = [&]
     {
@@ -246,10 +243,12 @@ TEST (Eq, ProcessDoesNotAllocate)
         allocations += counter.count();
     };
     processCounted();
-    test::setParam (*params.focusBand().gain, 6.0f);
-    test::setParam (*params.focusBand().type, 2.0f);
+    band.gainDB = 6.0f;
+    band.type = FilterType::highShelf;
+    eq.setBand (band);
     processCounted();
-    test::setParam (*params.focusBand().onOff, 0.0f);
+    band.on = false;
+    eq.setBand (band);
     processCounted();
     processCounted();
     EXPECT_EQ (allocations, 0u);

@@ -15,18 +15,15 @@ namespace
 
     struct HarmonicTrimTest : ::testing::Test
     {
-        PluginParameterState params;
-        HarmonicTrim trim { params };
+        HarmonicTrim trim;
+        float trimDB = 0.0f;
 
+        /** The type is the saturation choice's position (0 none, 1 Warmth, 2 Crunch, 3 Grit). */
         void setUp (int type, float amountDB, bool autoGain = true, bool harmonics = true)
         {
-            test::setParam (*params.autoGainOnOff, autoGain ? 1.0f : 0.0f);
-            test::setParam (*params.harmonicOnOff, harmonics ? 1.0f : 0.0f);
-            test::setParam (*params.saturationType, float (type));
-            if (type == 3)
-                test::setParam (*params.gritSaturator, amountDB);
-            else if (type != 0)
-                test::setParam (*(type == 1 ? params.warmthSaturator : params.crunchSaturator), amountDB);
+            trimDB = HarmonicTrim::trimDecibelsFor (saturatorKindFromChoice (type), amountDB);
+            trim.setEnabled (autoGain && harmonics);
+            trim.setTarget (trimDB);
         }
 
         /** A unit DC input on both channels comes out as the gain applied to each frame. */
@@ -76,7 +73,7 @@ TEST_P (HarmonicTrimLevel, SettlesAtTheTrimOfTheActiveAmount)
     setUp (level.type, level.amountDB);
     trim.prepare ({ oversampledRate, 1024, 2 });
 
-    EXPECT_NEAR (trim.getTrimDecibels(), level.trimDB, 1.0e-3f);
+    EXPECT_NEAR (trimDB, level.trimDB, 1.0e-3f);
     const auto gains = gainPerFrame (rampFrames + 100, 1024);
     EXPECT_NEAR (gains.back(), std::pow (10.0f, level.trimDB / 20.0f), 2.0e-4f);
 }
@@ -107,10 +104,10 @@ TEST_F (HarmonicTrimTest, AChangeGlidesOverFiftyMilliseconds)
     const auto settled = gainPerFrame (rampFrames, 512).back();
 
     // A new amount, then a new type: each ramps from where the last left off.
-    test::setParam (*params.crunchSaturator, 30.0f);
+    setUp (2, 30.0f);
     expectGlide (gainPerFrame (rampFrames + 300, 512), settled, juce::Decibels::decibelsToGain (-20.0f));
 
-    test::setParam (*params.saturationType, 0.0f);
+    setUp (0, 30.0f);
     expectGlide (gainPerFrame (rampFrames + 300, 512), juce::Decibels::decibelsToGain (-20.0f), 1.0f);
 }
 
@@ -132,7 +129,7 @@ TEST_F (HarmonicTrimTest, OffPassesBitForBitAndResumesFromTheLastGain)
     }
 
     setUp (3, 0.0f);
-    expectGlide (gainPerFrame (rampFrames + 10, 4096), settled, juce::Decibels::decibelsToGain (trim.getTrimDecibels()));
+    expectGlide (gainPerFrame (rampFrames + 10, 4096), settled, juce::Decibels::decibelsToGain (trimDB));
 }
 
 TEST_F (HarmonicTrimTest, ResetSnapsToTheTarget)

@@ -11,32 +11,27 @@ namespace brantel
 {
 namespace
 {
-    enum Type
-    {
-        none = 0,
-        warmth,
-        crunch,
-        grit
-    };
+    using Type = SaturatorKind;
+    constexpr auto none = SaturatorKind::none;
+    constexpr auto warmth = SaturatorKind::warmth;
+    constexpr auto crunch = SaturatorKind::crunch;
+    constexpr auto grit = SaturatorKind::grit;
 
     constexpr double hostRate = 48000.0;
     constexpr double oversampledRate = 2.0 * hostRate;
 
     struct SaturationTest : ::testing::Test
     {
-        PluginParameterState params;
-        Saturation saturation { params };
-
-        juce::AudioParameterFloat* amount (Type type)
-        {
-            return type == warmth ? params.warmthSaturator : type == crunch ? params.crunchSaturator : params.gritSaturator;
-        }
+        Saturation saturation;
 
         void select (Type type, bool on = true)
         {
-            test::setParam (*params.harmonicOnOff, on ? 1.0f : 0.0f);
-            test::setParam (*params.saturationType, float (type));
+            saturation.setEnabled (on);
+            saturation.setKind (type);
         }
+
+        void setDrive (Type type, float driveDB) { saturation.setDrive (type, driveDB); }
+        static float gainOf (float driveDB) { return juce::Decibels::decibelsToGain (driveDB); }
 
         void prepare (double rate = oversampledRate, int blockSize = 1024)
         {
@@ -105,7 +100,7 @@ TEST_P (SaturationCurve, MapsTheInputToTheKnownValueOnBothChannels)
 {
     const auto point = GetParam();
     select (point.type);
-    test::setParam (*amount (point.type == none ? warmth : point.type), point.driveDB);
+    setDrive (point.type == none ? warmth : point.type, point.driveDB);
     prepare();
 
     // The right channel carries the negated input: every curve is odd.
@@ -142,7 +137,7 @@ TEST_P (SaturationSine, FollowsTheCurveFormulaSampleBySample)
     constexpr float driveDB = 9.0f;
     const auto g = std::pow (10.0, driveDB / 20.0);
     select (type);
-    test::setParam (*amount (type), driveDB);
+    setDrive (type, driveDB);
     prepare();
 
     const auto input = test::makeSine (2, 4096, oversampledRate, 1000.0, 0.9f);
@@ -165,16 +160,16 @@ TEST_F (SaturationTest, OffOrNoneLeavesTheSignalBitForBit)
     for (auto [type, on] : { std::pair { warmth, false }, std::pair { crunch, false }, std::pair { grit, false }, std::pair { none, true } })
     {
         select (type, on);
-        test::setParam (*params.warmthSaturator, 30.0f);
-        test::setParam (*params.crunchSaturator, 30.0f);
-        test::setParam (*params.gritSaturator, 15.0f);
+        setDrive (warmth, 30.0f);
+        setDrive (crunch, 30.0f);
+        setDrive (grit, 15.0f);
         prepare();
 
         const auto input = test::makeNoise (2, 999, 2.0f);
         auto out = input;
         process (out, 0, 999);
         for (int ch = 0; ch < 2; ++ch)
-            EXPECT_EQ (std::memcmp (out.getReadPointer (ch), input.getReadPointer (ch), 999 * sizeof (float)), 0) << "type " << type << " on " << on;
+            EXPECT_EQ (std::memcmp (out.getReadPointer (ch), input.getReadPointer (ch), 999 * sizeof (float)), 0) << "type " << toChoiceIndex (type) << " on " << on;
     }
 }
 
@@ -184,24 +179,24 @@ TEST_F (SaturationTest, OffTouchesNoSmootherAndResumesWhereItStood)
     prepare();
 
     select (crunch, false);
-    test::setParam (*params.crunchSaturator, 12.0f);
+    setDrive (crunch, 12.0f);
     processConstant (0.1f, 0.1f, 10000, 512);
-    EXPECT_EQ (saturation.getDriveSmoother (Saturation::crunch).getTargetValue(), 1.0f);
-    EXPECT_FALSE (saturation.getDriveSmoother (Saturation::crunch).isSmoothing());
+    EXPECT_EQ (saturation.getDriveSmoother (crunch).getTargetValue(), 1.0f);
+    EXPECT_FALSE (saturation.getDriveSmoother (crunch).isSmoothing());
 
     select (crunch);
-    expectLinearRamp (crunchDrivePerFrame (6000, 512), 1.0f, params.crunchSaturator->getGain(), 4800);
+    expectLinearRamp (crunchDrivePerFrame (6000, 512), 1.0f, gainOf (12.0f), 4800);
 }
 
 TEST_F (SaturationTest, PrepareStartsAtTheCurrentDriveWithoutARamp)
 {
     select (crunch);
-    test::setParam (*params.crunchSaturator, -6.0f);
+    setDrive (crunch, -6.0f);
     prepare();
 
     const auto drive = crunchDrivePerFrame (64, 64);
     for (auto g : drive)
-        EXPECT_EQ (g, params.crunchSaturator->getGain());
+        EXPECT_EQ (g, gainOf (-6.0f));
 }
 
 struct RampCase
@@ -222,9 +217,9 @@ TEST_P (SaturationRamp, ADriveChangeGlidesLinearlyOverFiftyMilliseconds)
 
     for (auto [fromDB, toDB] : { std::pair { 0.0f, 12.0f }, std::pair { 12.0f, -6.0f } })
     {
-        const auto from = params.crunchSaturator->getGain();
-        test::setParam (*params.crunchSaturator, toDB);
-        expectLinearRamp (crunchDrivePerFrame (rate.rampFrames + 500, blockSize), from, params.crunchSaturator->getGain(), rate.rampFrames);
+        const auto from = saturation.getDriveSmoother (crunch).getCurrentValue();
+        setDrive (crunch, toDB);
+        expectLinearRamp (crunchDrivePerFrame (rate.rampFrames + 500, blockSize), from, gainOf (toDB), rate.rampFrames);
         EXPECT_EQ (from, juce::Decibels::decibelsToGain (fromDB));
     }
 }
@@ -240,25 +235,25 @@ TEST_F (SaturationTest, InactiveSmoothersKeepTheirPendingRamp)
     prepare();
 
     // Crunch is turned while Warmth plays: its target moves, its value stays.
-    test::setParam (*params.crunchSaturator, 12.0f);
+    setDrive (crunch, 12.0f);
     processConstant (0.1f, 0.1f, 10000, 512);
-    const auto& crunchDrive = saturation.getDriveSmoother (Saturation::crunch);
+    const auto& crunchDrive = saturation.getDriveSmoother (crunch);
     EXPECT_EQ (crunchDrive.getCurrentValue(), 1.0f);
-    EXPECT_EQ (crunchDrive.getTargetValue(), params.crunchSaturator->getGain());
+    EXPECT_EQ (crunchDrive.getTargetValue(), gainOf (12.0f));
 
     select (crunch);
-    expectLinearRamp (crunchDrivePerFrame (6000, 512), 1.0f, params.crunchSaturator->getGain(), 4800);
+    expectLinearRamp (crunchDrivePerFrame (6000, 512), 1.0f, gainOf (12.0f), 4800);
 }
 
 TEST_F (SaturationTest, NoneFollowsTargetsWithoutAdvancing)
 {
     select (none);
     prepare();
-    test::setParam (*params.warmthSaturator, 6.0f);
+    setDrive (warmth, 6.0f);
     processConstant (0.1f, 0.1f, 5000, 5000);
 
-    const auto& warmthDrive = saturation.getDriveSmoother (Saturation::warmth);
-    EXPECT_EQ (warmthDrive.getTargetValue(), params.warmthSaturator->getGain());
+    const auto& warmthDrive = saturation.getDriveSmoother (warmth);
+    EXPECT_EQ (warmthDrive.getTargetValue(), gainOf (6.0f));
     EXPECT_EQ (warmthDrive.getCurrentValue(), 1.0f);
     EXPECT_TRUE (warmthDrive.isSmoothing());
 }
@@ -267,14 +262,14 @@ TEST_F (SaturationTest, AnEmptyBlockChangesOnlyTheTargets)
 {
     select (grit);
     prepare();
-    test::setParam (*params.gritSaturator, 15.0f);
+    setDrive (grit, 15.0f);
 
     juce::AudioBuffer<float> empty (2, 0);
     process (empty, 0, 0);
 
-    const auto& drive = saturation.getDriveSmoother (Saturation::grit);
+    const auto& drive = saturation.getDriveSmoother (grit);
     EXPECT_EQ (drive.getCurrentValue(), 1.0f);
-    EXPECT_EQ (drive.getTargetValue(), params.gritSaturator->getGain());
+    EXPECT_EQ (drive.getTargetValue(), gainOf (15.0f));
 }
 
 } // namespace brantel

@@ -1,6 +1,6 @@
 #include "EQEditor.h"
 
-#include "dsp/SpectrumAnalyserProcessor.h"
+#include "processor/nodes/SpectrumAnalyserProcessor.h"
 #include "gui/lnf/Colours.h"
 
 namespace brantel::eq

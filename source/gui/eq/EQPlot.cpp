@@ -27,14 +27,7 @@ namespace
 
 foundation::eq::FilterType helpers::getFilterType (int typeIndex)
 {
-    using foundation::eq::FilterType;
-    switch (typeIndex)
-    {
-        case 0: return FilterType::lowShelf;
-        case 1: return FilterType::bell;
-        case 2: return FilterType::highShelf;
-        default: return FilterType::lowShelf;
-    }
+    return foundation::eq::filterTypeFromChoice (typeIndex);
 }
 
 EQPlot::EQPlot (foundation::ParameterListeners& parameterListeners,

@@ -5,6 +5,7 @@
 #include "dsp/Eq.h"
 #include "gui/GuiTestUtils.h"
 #include "gui/lnf/Colours.h"
+#include "processor/PluginParameterState.h"
 
 #include <gtest/gtest.h>
 
@@ -244,7 +245,8 @@ TEST_P (EQPlotResponseTest, CurveIsTheAudioBandsMeasuredResponse)
     plot.setSize (1000, 400);
     test::render (plot); // the plot takes the audio's rate when it paints
 
-    Eq eq { params, false };
+    Eq eq { false };
+    eq.setBand ({ c.freq, c.q, c.gainDB, foundation::eq::filterTypeFromChoice (c.type), true });
     eq.prepare ({ c.rate, 512, 1 });
     constexpr int length = 1 << 17;
     juce::AudioBuffer<float> impulse (1, length);

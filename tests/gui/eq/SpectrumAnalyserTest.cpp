@@ -1,7 +1,7 @@
 #include "gui/eq/SpectrumAnalyser.h"
 
 #include "TestUtils.h"
-#include "dsp/SpectrumAnalyserProcessor.h"
+#include "processor/nodes/SpectrumAnalyserProcessor.h"
 #include "gui/GuiTestUtils.h"
 #include "gui/eq/EQEditor.h"
 #include "gui/lnf/Colours.h"

@@ -2,7 +2,7 @@
 
 namespace brantel
 {
-PostProcessor::PostProcessor (PluginParameterState& state)
+PostProcessor::PostProcessor (const PluginParameterState& state)
     : params (state)
 {
 }

@@ -1,5 +1,5 @@
-#include "dsp/DeEqualizerProcessor.h"
-#include "dsp/EqualizerProcessor.h"
+#include "processor/nodes/DeEqualizerProcessor.h"
+#include "processor/nodes/EqualizerProcessor.h"
 
 #include "TestUtils.h"
 

@@ -2,11 +2,6 @@
 
 namespace brantel
 {
-DryWetMixerProcessor::DryWetMixerProcessor (PluginParameterState& state)
-    : params (state)
-{
-}
-
 void DryWetMixerProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
     setRateAndBufferSizeDetails (sampleRate, maximumBlockSize);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/IProcessorBase.h"
+#include "IProcessorBase.h"
 #include "processor/PluginParameterState.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -13,7 +13,7 @@ class PostProcessor : public IProcessorBase
 public:
     static constexpr double rampSeconds = 0.05;
 
-    explicit PostProcessor (PluginParameterState& state);
+    explicit PostProcessor (const PluginParameterState& state);
 
     const juce::String getName() const override { return "PostProcessor"; }
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
@@ -21,7 +21,7 @@ public:
     void reset() override;
 
 private:
-    PluginParameterState& params;
+    const PluginParameterState& params;
     // Starts at gain 0, so the very first block fades in from silence over the ramp.
     juce::dsp::Gain<float> gain;
     double sampleRate = 0.0;

@@ -2,11 +2,6 @@
 
 namespace brantel
 {
-SpectrumAnalyserProcessor::SpectrumAnalyserProcessor (PluginParameterState& state)
-    : params (state)
-{
-}
-
 void SpectrumAnalyserProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
     setRateAndBufferSizeDetails (sampleRate, maximumBlockSize);

@@ -1,8 +1,7 @@
 #pragma once
 
+#include "IProcessorBase.h"
 #include "dsp/SpectrumAnalyserTask.h"
-#include "processor/IProcessorBase.h"
-#include "processor/PluginParameterState.h"
 
 namespace brantel
 {
@@ -14,8 +13,6 @@ namespace brantel
 class SpectrumAnalyserProcessor : public IProcessorBase
 {
 public:
-    explicit SpectrumAnalyserProcessor (PluginParameterState& state);
-
     const juce::String getName() const override { return "Spectrum Analyser"; }
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
@@ -24,7 +21,6 @@ public:
     SpectrumAnalyserTask::SpectrumAnalyserBackgroundTask& getTask() noexcept { return task; }
 
 private:
-    [[maybe_unused]] PluginParameterState& params;
     SpectrumAnalyserTask::SpectrumAnalyserBackgroundTask task;
 };
 

@@ -1,16 +1,16 @@
 #pragma once
 
+#include "IProcessorBase.h"
 #include "dsp/Eq.h"
-#include "processor/IProcessorBase.h"
 #include "processor/PluginParameterState.h"
 
 namespace brantel
 {
-/** A graph node that runs the focus band over the whole buffer in place; adds no latency. */
+/** A graph node that runs the focus band, as its parameters set it, over the whole buffer in place; adds no latency. */
 class EqNode : public IProcessorBase
 {
 public:
-    EqNode (PluginParameterState& state, bool inverse);
+    EqNode (const PluginParameterState& state, bool inverse);
 
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
@@ -19,7 +19,11 @@ public:
     /** See Eq::setFollowsOnSwitch. */
     void setFollowsOnSwitch (bool shouldFollow) noexcept { eq.setFollowsOnSwitch (shouldFollow); }
 
+    /** The band the focus parameters describe now. */
+    static Eq::Band bandFrom (const foundation::eq::EQBandParams& params) noexcept;
+
 private:
+    const foundation::eq::EQBandParams& band;
     Eq eq;
 };
 

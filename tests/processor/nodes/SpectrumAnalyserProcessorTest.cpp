@@ -1,4 +1,4 @@
-#include "dsp/SpectrumAnalyserProcessor.h"
+#include "processor/nodes/SpectrumAnalyserProcessor.h"
 #include "processor/PluginProcessor.h"
 
 #include "AllocationCounter.h"
@@ -73,8 +73,7 @@ namespace
 
         Task& task() { return node.getTask(); }
 
-        PluginParameterState params;
-        SpectrumAnalyserProcessor node { params };
+        SpectrumAnalyserProcessor node;
     };
 
     class SpectrumAnalyserProcessorBlocks : public ::testing::TestWithParam<int>
@@ -85,8 +84,7 @@ namespace
 TEST_P (SpectrumAnalyserProcessorBlocks, AudioPassesThroughUntouched)
 {
     const auto size = GetParam();
-    PluginParameterState params;
-    SpectrumAnalyserProcessor node (params);
+    SpectrumAnalyserProcessor node;
     EXPECT_EQ (node.getName(), "Spectrum Analyser");
     node.setPlayConfigDetails (2, 2, rate, size);
     node.prepareToPlay (rate, size);

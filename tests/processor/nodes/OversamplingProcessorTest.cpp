@@ -1,4 +1,4 @@
-#include "dsp/OversamplingProcessor.h"
+#include "processor/nodes/OversamplingProcessor.h"
 
 #include "AllocationCounter.h"
 #include "TestUtils.h"

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "HalfBandOversampler.h"
-#include "HarmonicTrim.h"
-#include "Saturation.h"
-#include "processor/IProcessorBase.h"
+#include "IProcessorBase.h"
+#include "dsp/HalfBandOversampler.h"
+#include "dsp/HarmonicTrim.h"
+#include "dsp/Saturation.h"
 #include "processor/PluginParameterState.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -20,7 +20,7 @@ class OversamplingProcessor : public IProcessorBase
 public:
     static constexpr int factor = HalfBandOversampler::factor;
 
-    explicit OversamplingProcessor (PluginParameterState& state);
+    explicit OversamplingProcessor (const PluginParameterState& state);
 
     const juce::String getName() const override { return "Oversampling"; }
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
@@ -30,7 +30,9 @@ public:
     const HalfBandOversampler& getOversampler() const noexcept { return oversampling; }
 
 private:
-    PluginParameterState& params;
+    void applyParameters() noexcept;
+
+    const PluginParameterState& params;
     HalfBandOversampler oversampling;
     Saturation saturation;
     HarmonicTrim harmonicTrim;

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "DryWetMixer.h"
-#include "processor/IProcessorBase.h"
-#include "processor/PluginParameterState.h"
+#include "IProcessorBase.h"
+#include "dsp/DryWetMixer.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -17,8 +16,6 @@ class DryWetMixerProcessor : public IProcessorBase
 public:
     static constexpr int maximumWetLatency = 50000;
 
-    explicit DryWetMixerProcessor (PluginParameterState& state);
-
     const juce::String getName() const override { return "DryWetMixer"; }
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
@@ -27,7 +24,6 @@ public:
     DryWetMixer& getMixer() noexcept { return mixer; }
 
 private:
-    PluginParameterState& params;
     DryWetMixer mixer { maximumWetLatency };
 };
 

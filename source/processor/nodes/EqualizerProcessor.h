@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/EqNode.h"
+#include "EqNode.h"
 
 namespace brantel
 {
@@ -8,7 +8,7 @@ namespace brantel
 class EqualizerProcessor : public EqNode
 {
 public:
-    explicit EqualizerProcessor (PluginParameterState& state) : EqNode (state, false) {}
+    explicit EqualizerProcessor (const PluginParameterState& state) : EqNode (state, false) {}
 
     const juce::String getName() const override { return "Equalizer"; }
 };

@@ -2,11 +2,23 @@
 
 namespace brantel
 {
-OversamplingProcessor::OversamplingProcessor (PluginParameterState& state)
-    : params (state),
-      saturation (state),
-      harmonicTrim (state)
+OversamplingProcessor::OversamplingProcessor (const PluginParameterState& state)
+    : params (state)
 {
+}
+
+void OversamplingProcessor::applyParameters() noexcept
+{
+    const auto harmonicsOn = params.harmonicOnOff->get();
+    const auto kind = saturatorKindFromChoice (params.saturationType->getIndex());
+
+    saturation.setEnabled (harmonicsOn);
+    saturation.setKind (kind);
+    for (const auto curve : saturatorCurves)
+        saturation.setDrive (curve, params.driveOf (curve)->get());
+
+    harmonicTrim.setEnabled (harmonicsOn && params.autoGainOnOff->get());
+    harmonicTrim.setTarget (kind == SaturatorKind::none ? 0.0f : HarmonicTrim::trimDecibelsFor (kind, params.driveOf (kind)->get()));
 }
 
 void OversamplingProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
@@ -20,6 +32,8 @@ void OversamplingProcessor::prepareToPlay (double sampleRate, int maximumBlockSi
     const juce::dsp::ProcessSpec oversampledSpec { sampleRate * factor,
                                                    static_cast<juce::uint32> (maximumBlockSize * factor),
                                                    static_cast<juce::uint32> (getTotalNumInputChannels()) };
+    // Set first, so that playback starts at the present drives rather than gliding to them.
+    applyParameters();
     saturation.prepare (oversampledSpec);
     harmonicTrim.prepare (oversampledSpec);
 
@@ -29,6 +43,7 @@ void OversamplingProcessor::prepareToPlay (double sampleRate, int maximumBlockSi
 
 void OversamplingProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    applyParameters();
     juce::dsp::AudioBlock<float> whole { buffer };
 
     // A host may exceed the promised block size: the stage then runs in prepared-size pieces,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/EqNode.h"
+#include "EqNode.h"
 
 namespace brantel
 {
@@ -8,7 +8,7 @@ namespace brantel
 class DeEqualizerProcessor : public EqNode
 {
 public:
-    explicit DeEqualizerProcessor (PluginParameterState& state) : EqNode (state, true) {}
+    explicit DeEqualizerProcessor (const PluginParameterState& state) : EqNode (state, true) {}
 
     const juce::String getName() const override { return "DeEqualizer"; }
 };
