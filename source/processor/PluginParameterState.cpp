@@ -27,6 +27,7 @@ PluginParameterState::PluginParameterState()
     using namespace foundation;
 
     addNested (eqParams);
+    power = focusBand().onOff;
 
     dryWet = add<PercentParameter> ("dry_wet", "Dry/Wet", 0.5f);
     stateVersionNum = add<FloatParameter> ("state_version_num", "State Version Number", juce::NormalisableRange<float> { 1.0f, 100.0f }, 1.0f);

@@ -17,6 +17,9 @@ struct PluginParameterState : foundation::ParamHolder
     foundation::eq::EQBandParams& focusBand() noexcept { return eqParams.bands[0]; }
     const foundation::eq::EQBandParams& focusBand() const noexcept { return eqParams.bands[0]; }
 
+    /** The effect's master switch: the focus band's on parameter, which hosts know by that identifier. */
+    foundation::BoolParameter* power = nullptr;
+
     foundation::PercentParameter* dryWet = nullptr;
     foundation::FloatParameter* stateVersionNum = nullptr;
     foundation::BoolParameter* harmonicOnOff = nullptr;

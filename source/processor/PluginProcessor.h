@@ -4,20 +4,20 @@
 #include "PluginNonParameterState.h"
 #include "PluginParameterState.h"
 #include "RenderChain.h"
-#include "foundation/BlockDelayLine.h"
+#include "SignalChain.h"
+#include "dsp/LatencyMatchedBypass.h"
+#include "dsp/SpectrumAnalyserTask.h"
+#include "foundation/MessageThreadDispatcher.h"
 #include "foundation/MessageThreadTimer.h"
 #include "foundation/PluginBase.h"
 #include "foundation/PluginState.h"
 #include "presets/PresetManager.h"
 
-#include <mutex>
 #include <thread>
 
 namespace brantel
 {
-class DryWetMixerProcessor;
 class PluginManager;
-class OversamplingProcessor;
 
 using PluginState = foundation::PluginStateImpl<PluginParameterState, PluginNonParameterState>;
 
@@ -83,7 +83,7 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
-    /** Rewires the graph from the node handles and hands the audio thread the new chain. Message thread. */
+    /** Rewires the graph from the signal order and hands the audio thread the new chain. Message thread. */
     void updateGraph();
 
     /** The latency the host is told: oversampling plus the hosted plug-in's, as last published. */
@@ -95,20 +95,18 @@ public:
     PluginParameterState& getParams() noexcept { return state.params; }
     PluginNonParameterState& getNonParams() noexcept { return state.nonParams; }
     /** Message thread; exists once the graph is built (at once when constructed there). */
-    juce::AudioProcessorGraph& getGraph() noexcept { return *graph; }
+    juce::AudioProcessorGraph& getGraph() noexcept { return signalChain->getGraph(); }
     PresetManager& getPresetManager() noexcept { return *presetManager; }
 
-    Node::Ptr getInputNode() const { return inputNode; }
-    Node::Ptr getOutputNode() const { return outputNode; }
-    Node::Ptr getPreSpectrumNode() const { return preSpectrumNode; }
-    Node::Ptr getPostSpectrumNode() const { return postSpectrumNode; }
-    Node::Ptr getEqualizerNode() const { return equalizerNode; }
-    Node::Ptr getDeEqualizerNode() const { return deEqualizerNode; }
-    Node::Ptr getOversamplingNode() const { return oversamplingNode; }
-    Node::Ptr getDryWetNode() const { return dryWetNode; }
-    Node::Ptr getPostProcessorNode() const { return postProcessorNode; }
+    /** The stages in signal order, with the graph that holds them. */
+    SignalChain& getSignalChain() noexcept { return *signalChain; }
+
+    /** The analysis of the effect's input and of its output, for the spectrum display. */
+    SpectrumAnalyserTask::SpectrumAnalyserBackgroundTask& getInputSpectrum() noexcept;
+    SpectrumAnalyserTask::SpectrumAnalyserBackgroundTask& getOutputSpectrum() noexcept;
+
     /** The hosted plug-in's node, or nullptr. Any thread but the audio thread. */
-    Node::Ptr getHostedNode() const;
+    Node::Ptr getHostedNode() const { return signalChain != nullptr ? signalChain->getHostedNode() : nullptr; }
 
     /** Installs or clears the hosted plug-in's node (already in the graph); the caller then calls updateGraph. Message thread. */
     void setHostedNode (Node::Ptr node);
@@ -126,30 +124,15 @@ public:
         Runs the function on the message thread: at once when called there, otherwise queued
         there. Queued work never runs once the processor is being destroyed.
     */
-    void callOnMessageThread (std::function<void()> function);
+    void callOnMessageThread (std::function<void()> function) { dispatcher.callOnMessageThread (std::move (function)); }
 
     /** Queues the function for the message thread even when called there, with the same guarantee. */
-    void postToMessageThread (std::function<void()> function);
+    void postToMessageThread (std::function<void()> function) { dispatcher.postToMessageThread (std::move (function)); }
 
-    /**
-        Runs a function under the processor's lifetime: never once destruction has begun, and
-        destruction waits for one that is running. For callbacks that other code queues.
-    */
-    class Lifetime
-    {
-    public:
-        void run (const std::function<void()>& function);
-        void end();
-
-    private:
-        std::recursive_mutex mutex;
-        bool alive = true;
-    };
-
-    std::shared_ptr<Lifetime> getLifetime() const noexcept { return lifetime; }
+    /** For callbacks that other code queues: they never run once destruction has begun. */
+    std::shared_ptr<foundation::MessageThreadDispatcher::Lifetime> getLifetime() const noexcept { return dispatcher.getLifetime(); }
 
 private:
-    struct OwnNodes;
     struct Leftovers;
 
     static BusesProperties busLayout();
@@ -161,30 +144,13 @@ private:
     void housekeeping();
 
     void renderBlock (juce::AudioBuffer<float>& buffer, bool hostBypassed) noexcept;
-    void renderPiece (RenderChain& chain, juce::AudioBuffer<float>& buffer, int start, int numSamples, float dryWet) noexcept;
-    void runBypassLine (juce::AudioBuffer<float>& buffer, int start, int numSamples) noexcept;
 
-    const std::shared_ptr<Lifetime> lifetime = std::make_shared<Lifetime>();
+    foundation::MessageThreadDispatcher dispatcher;
 
     std::unique_ptr<PresetManager> presetManager;
     std::unique_ptr<PluginManager> pluginManager;
-    foundation::BlockDelayLine bypassDelay { maximumBypassDelay };
-
-    // Our nodes' processors exist from construction; the graph takes them over on the message thread.
-    std::unique_ptr<OwnNodes> ownNodes;
-    DryWetMixerProcessor* dryWetProcessor = nullptr;
-    OversamplingProcessor* oversamplingProcessor = nullptr;
-    int oversamplingLatency = 0;
-
-    std::unique_ptr<juce::AudioProcessorGraph> graph;
-    Node::Ptr inputNode, outputNode;
-    Node::Ptr preSpectrumNode, postSpectrumNode;
-    Node::Ptr equalizerNode, deEqualizerNode;
-    Node::Ptr oversamplingNode;
-    Node::Ptr dryWetNode;
-    Node::Ptr hostedNode;
-    Node::Ptr postProcessorNode;
-    mutable juce::SpinLock hostedNodeLock;
+    std::unique_ptr<SignalChain> signalChain;
+    const int saturationLatency;
 
     // Message thread: the settings the graph was last prepared with; -1 while it is not.
     int graphGeneration = -1;
@@ -207,11 +173,7 @@ private:
     juce::CriticalSection announceLock;
 
     // Audio thread (and prepareToPlay, which never runs during a block).
-    juce::AudioBuffer<float> workBuffer;
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> hostBypassMix; // 1 = bypassed
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> masterOffMix;  // 1 = the master switch off
-    bool fadesStartSettled = true;
-    bool chainStopped = false; // off and faded out: the chain does not run
+    LatencyMatchedBypass bypass { maximumBypassDelay, hostBypassFadeSeconds, masterFadeSeconds };
     OffsetPlayHead piecePlayHead;
     int audioLatency = 0;
     int preparedBlockSize = 0;

@@ -1,7 +1,5 @@
 #include "RenderChain.h"
 
-#include <thread>
-
 namespace brantel
 {
 namespace
@@ -97,68 +95,6 @@ void RenderChain::resetOwnStages() noexcept
     for (auto* stage : stages)
         if (stage != hosted)
             stage->reset();
-}
-
-//==============================================================================
-RenderChainExchange::~RenderChainExchange()
-{
-    jassert (held.load() == nullptr);
-}
-
-void RenderChainExchange::publish (std::unique_ptr<RenderChain> chain)
-{
-    auto* raw = chain.get();
-    if (chain != nullptr)
-        owned.push_back (std::move (chain));
-    latest.store (raw);
-    collectGarbage();
-}
-
-void RenderChainExchange::withdrawAndWait()
-{
-    latest.store (nullptr);
-
-    // A block that took a chain before the line above gives it back when it ends; every later
-    // block takes none. So this waits for one block at most.
-    while (held.load() != nullptr)
-        std::this_thread::yield();
-
-    collectGarbage();
-}
-
-void RenderChainExchange::collectGarbage()
-{
-    // Read after `latest` was stored: a block that announces an older chain after this read
-    // sees the newer `latest` when it checks, and drops the older one unused.
-    const auto* inUse = held.load();
-    const auto* current = latest.load();
-    owned.erase (std::remove_if (owned.begin(), owned.end(),
-                                 [&] (const std::unique_ptr<RenderChain>& c) { return c.get() != inUse && c.get() != current; }),
-                 owned.end());
-}
-
-RenderChain* RenderChainExchange::acquire() noexcept
-{
-    auto* chain = latest.load();
-    for (;;)
-    {
-        held.store (chain);
-        auto* again = latest.load();
-        if (again == chain)
-            return chain;
-        chain = again;
-    }
-}
-
-void RenderChainExchange::release() noexcept
-{
-    held.store (nullptr);
-}
-
-std::vector<std::unique_ptr<RenderChain>> RenderChainExchange::takeAll()
-{
-    latest.store (nullptr);
-    return std::exchange (owned, {});
 }
 
 } // namespace brantel

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/ChainExchange.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
@@ -60,45 +62,7 @@ private:
     bool hostedResetPending = false; // audio thread only
 };
 
-/**
-    Hands chains from the message thread to the audio thread without a lock and deletes the old
-    ones on the message thread once no block can be using them (the audio thread announces the
-    chain it holds, and checks that it is still the latest after doing so).
-*/
-class RenderChainExchange
-{
-public:
-    RenderChainExchange() = default;
-    ~RenderChainExchange();
-
-    /** Message thread: the chain the next block takes; nullptr leaves blocks without one. */
-    void publish (std::unique_ptr<RenderChain> chain);
-
-    /** Message thread: publishes nothing and returns once no block holds a chain. */
-    void withdrawAndWait();
-
-    /** Message thread: deletes the chains no block can reach any more. */
-    void collectGarbage();
-
-    /** Message thread: the chain published last. */
-    RenderChain* getLatest() const noexcept { return latest.load(); }
-
-    /** Audio thread: the chain for this block, held until release(). */
-    RenderChain* acquire() noexcept;
-    void release() noexcept;
-
-    /** The chain a block holds right now; for the thread running that block. */
-    RenderChain* getHeld() const noexcept { return held.load(); }
-
-    /** Message thread: gives up every chain, for a teardown that finishes elsewhere. */
-    std::vector<std::unique_ptr<RenderChain>> takeAll();
-
-private:
-    std::atomic<RenderChain*> latest { nullptr };
-    std::atomic<RenderChain*> held { nullptr };
-    std::vector<std::unique_ptr<RenderChain>> owned;
-
-    JUCE_DECLARE_NON_COPYABLE (RenderChainExchange)
-};
+/** Chains go from the message thread to the audio thread whole, and are deleted where they were made. */
+using RenderChainExchange = foundation::ChainExchange<RenderChain>;
 
 } // namespace brantel

@@ -178,11 +178,19 @@ TEST (PluginProcessor, GraphIsTheFixedChainAndRewiresIdempotently)
     auto& graph = processor.getGraph();
     EXPECT_EQ (graph.getNumNodes(), 9);
 
-    const std::vector<PluginProcessor::Node::Ptr> chain {
-        processor.getInputNode(), processor.getPreSpectrumNode(), processor.getEqualizerNode(),
-        processor.getOversamplingNode(), processor.getDeEqualizerNode(), processor.getDryWetNode(),
-        processor.getPostProcessorNode(), processor.getPostSpectrumNode(), processor.getOutputNode(),
+    using Stage = SignalChain::Stage;
+    const std::pair<Stage, juce::String> stages[] {
+        { Stage::input, "Audio Input" }, { Stage::inputSpectrum, "Spectrum Analyser" }, { Stage::focus, "Equalizer" },
+        { Stage::saturation, "Oversampling" }, { Stage::unfocus, "DeEqualizer" }, { Stage::mix, "DryWetMixer" },
+        { Stage::outputGain, "PostProcessor" }, { Stage::outputSpectrum, "Spectrum Analyser" }, { Stage::output, "Audio Output" },
     };
+    std::vector<PluginProcessor::Node::Ptr> chain;
+    for (const auto& [stage, name] : stages)
+    {
+        chain.push_back (processor.getSignalChain().getNode (stage));
+        ASSERT_NE (chain.back(), nullptr);
+        EXPECT_EQ (chain.back()->getProcessor()->getName(), name);
+    }
 
     auto expected = std::set<std::tuple<juce::uint32, int, juce::uint32, int>>();
     for (int ch = 0; ch < 2; ++ch)

@@ -1,27 +1,14 @@
 #include "EQEditor.h"
 
-#include "processor/nodes/SpectrumAnalyserProcessor.h"
 #include "gui/lnf/Colours.h"
 
 namespace brantel::eq
 {
-namespace
-{
-    SpectrumAnalyser::Task* taskOf (const juce::AudioProcessorGraph::Node::Ptr& node)
-    {
-        if (node == nullptr)
-            return nullptr;
-        if (auto* analyser = dynamic_cast<SpectrumAnalyserProcessor*> (node->getProcessor()))
-            return &analyser->getTask();
-        return nullptr;
-    }
-} // namespace
-
 EQEditor::EQEditor (PluginProcessor& processor)
     : plot (processor.getState().getParameterListeners(),
             processor.getParams().focusBand(),
             [&processor] { return processor.getSampleRate(); }),
-      spectrumAnalyser (plot, taskOf (processor.getPreSpectrumNode()), taskOf (processor.getPostSpectrumNode()), processor.getParams())
+      spectrumAnalyser (plot, &processor.getInputSpectrum(), &processor.getOutputSpectrum(), processor.getParams())
 {
     setOpaque (true);
     addAndMakeVisible (plot);

@@ -21,11 +21,6 @@ namespace
 
     float xFor (float hz) { return width * std::log (hz / 18.0f) / std::log (32000.0f / 18.0f); }
 
-    Task& taskOf (const juce::AudioProcessorGraph::Node::Ptr& node)
-    {
-        return static_cast<SpectrumAnalyserProcessor*> (node->getProcessor())->getTask();
-    }
-
     /** Frames of the task from the latest samples, as the background thread would compute them. */
     void runFrames (Task& task, const juce::AudioBuffer<float>& audio, int frames = 120)
     {
@@ -94,7 +89,7 @@ namespace
             {
                 editor.setSize (width, height);
                 editor.setVisible (true);
-                for (auto* task : { &taskOf (p.getPreSpectrumNode()), &taskOf (p.getPostSpectrumNode()) })
+                for (auto* task : { &p.getInputSpectrum(), &p.getOutputSpectrum() })
                     task->setShouldBeRunning (false);
             }
         };
@@ -114,8 +109,8 @@ TEST_F (SpectrumDisplayFixture, SilenceSettlesBothSpectraBelowTheBottomEdge)
     auto& analyser = shown.editor.getSpectrumAnalyser();
     const auto [input, output] = play (juce::AudioBuffer<float> (2, 48000));
     // Display levels start at 0 dB after prepare; silence pulls them down to -25 dB.
-    runFrames (taskOf (processor.getPreSpectrumNode()), input);
-    runFrames (taskOf (processor.getPostSpectrumNode()), output);
+    runFrames (processor.getInputSpectrum(), input);
+    runFrames (processor.getOutputSpectrum(), output);
     analyser.timerCallback();
 
     EXPECT_FALSE (analyser.getInputPath().isEmpty());
@@ -148,8 +143,8 @@ TEST_F (SpectrumDisplayFixture, ASineThroughWarmthShowsItsHarmonicsInTheOutputFi
     Shown shown { processor };
     auto& analyser = shown.editor.getSpectrumAnalyser();
     const auto [input, output] = play (test::makeSine (2, 48000, rate, 1000.0, 0.5f));
-    runFrames (taskOf (processor.getPreSpectrumNode()), input);
-    runFrames (taskOf (processor.getPostSpectrumNode()), output);
+    runFrames (processor.getInputSpectrum(), input);
+    runFrames (processor.getOutputSpectrum(), output);
     analyser.timerCallback();
 
     const auto image = analyser.createComponentSnapshot (analyser.getLocalBounds(), true, 1.0f);
@@ -190,8 +185,8 @@ TEST_F (SpectrumDisplayFixture, FillsOnlyWhatShowsOfTheOutputYetLooksLikeTheWhol
     auto signal = test::makeNoise (2, 48000, 0.2f);
     signal.addFrom (0, 0, test::makeSine (1, 48000, rate, 440.0, 0.5f), 0, 0, 48000);
     const auto [input, output] = play (signal);
-    runFrames (taskOf (processor.getPreSpectrumNode()), input);
-    runFrames (taskOf (processor.getPostSpectrumNode()), output);
+    runFrames (processor.getInputSpectrum(), input);
+    runFrames (processor.getOutputSpectrum(), output);
     analyser.timerCallback();
     const auto drawn = analyser.createComponentSnapshot (analyser.getLocalBounds(), true, 1.0f);
 
@@ -318,8 +313,8 @@ TEST_F (SpectrumDisplayFixture, TasksRunAndTheTimerTicksOnlyWhileTheDisplayIsVis
     eq::EQEditor editor { processor };
     editor.setSize (width, height);
     auto& analyser = editor.getSpectrumAnalyser();
-    auto& in = taskOf (processor.getPreSpectrumNode());
-    auto& out = taskOf (processor.getPostSpectrumNode());
+    auto& in = processor.getInputSpectrum();
+    auto& out = processor.getOutputSpectrum();
 
     ASSERT_TRUE (analyser.isVisible());
     EXPECT_TRUE (in.getShouldBeRunning());

@@ -155,7 +155,7 @@ namespace
 
         const OversamplingProcessor& node()
         {
-            return *static_cast<OversamplingProcessor*> (processor.getOversamplingNode()->getProcessor());
+            return *static_cast<OversamplingProcessor*> (processor.getSignalChain().getNode (SignalChain::Stage::saturation)->getProcessor());
         }
     };
 } // namespace

@@ -177,8 +177,8 @@ TEST (SpectrumAnalyserProcessor, BothNodesOfThePluginSeeItsSignal)
     plugin.setPlayConfigDetails (2, 2, rate, blockSize);
     plugin.prepareToPlay (rate, blockSize);
 
-    auto& input = static_cast<SpectrumAnalyserProcessor*> (plugin.getPreSpectrumNode()->getProcessor())->getTask();
-    auto& output = static_cast<SpectrumAnalyserProcessor*> (plugin.getPostSpectrumNode()->getProcessor())->getTask();
+    auto& input = plugin.getInputSpectrum();
+    auto& output = plugin.getOutputSpectrum();
     EXPECT_NE (&input, &output);
     EXPECT_EQ (input.getFFTSize(), Task::fftSizeFor (rate));
     EXPECT_EQ (output.getFFTSize(), Task::fftSizeFor (rate));
