@@ -24,7 +24,7 @@ namespace
     /** The dry/wet node as the processor drives it: the block's input is pushed before the mix. */
     struct DryWetNodeAsDriven
     {
-        explicit DryWetNodeAsDriven (PluginParameterState& state) : params (state), node (state) {}
+        explicit DryWetNodeAsDriven (PluginParameterState& state) : params (state) {}
 
         void prepareToPlay (double rate, int samples)
         {

@@ -32,7 +32,7 @@ void ToolbarComponent::TitleComponent::paint (juce::Graphics& g)
 
 ToolbarComponent::ToolbarComponent (PluginProcessor& processor)
     : power (*processor.getParams().focusBand().onOff),
-      presetFileInterface (processor),
+      presetFileInterface (processor.getPresetManager()),
       presetsComp (processor.getPresetManager(), presetFileInterface)
 {
     powerButton.setClickingTogglesState (true);
@@ -64,17 +64,6 @@ ToolbarComponent::ToolbarComponent (PluginProcessor& processor)
 
     pluginsButton.setLookAndFeel (&pluginsButtonLNF);
     addAndMakeVisible (pluginsButton);
-
-    presetFileInterface.hostedPluginCallback = [this] (const juce::String& fileOrIdentifier, const juce::String& hostedState)
-    {
-        if (auto* editor = findParentComponentOfClass<PluginEditor>())
-            editor->updateNewActivePlugin (fileOrIdentifier, hostedState, PluginManager::Origin::preset);
-    };
-}
-
-ToolbarComponent::~ToolbarComponent()
-{
-    presetFileInterface.hostedPluginCallback = nullptr;
 }
 
 void ToolbarComponent::powerChanged()

@@ -38,7 +38,7 @@ public:
     };
 
     explicit ToolbarComponent (PluginProcessor& processor);
-    ~ToolbarComponent() override;
+    ~ToolbarComponent() override = default;
 
     void paint (juce::Graphics& g) override;
     void resized() override;

@@ -3,7 +3,6 @@
 #include "HostedLayout.h"
 #include "PluginFormats.h"
 #include "ScanningProcess.h"
-#include "processor/PluginProcessor.h"
 
 namespace brantel
 {
@@ -61,8 +60,8 @@ private:
     std::unique_ptr<juce::AlertWindow> window;
 };
 
-PluginManager::PluginManager (PluginProcessor& owner)
-    : processor (owner)
+PluginManager::PluginManager (HostedPluginSlot& owner)
+    : slot (owner)
 {
     appProperties.setStorageParameters (settingsOptions());
     hosting::addPluginFormats (formatManager);
@@ -71,22 +70,22 @@ PluginManager::PluginManager (PluginProcessor& owner)
 
     // Whoever sets the value directly still hosts through here; a state block's own values
     // are handed over whole when its restore ends (the processor calls setHostedPlugin).
-    connections += processor.getNonParams().fileOrIdentifier.changeBroadcaster.connect (
+    connections += slot.getHostedPluginValues().fileOrIdentifier.changeBroadcaster.connect (
         [this] (const juce::String&)
         {
-            if (settingValues || processor.getState().isRestoring())
+            if (settingValues || slot.isRestoringState())
                 return;
-            processor.postToMessageThread (
+            slot.getDispatcher().postToMessageThread (
                 [this]
                 {
-                    const auto& nonParams = processor.getNonParams();
+                    const auto nonParams = slot.getHostedPluginValues();
                     hostPlugin (nonParams.fileOrIdentifier.get(), nonParams.filterState.get(), Origin::preset, true);
                 });
         });
 
     // Change listeners belong to the message thread; a host building the plug-in on another
     // thread must not wait for it (it may be waiting for this thread).
-    processor.callOnMessageThread ([this] { knownPluginList.addChangeListener (this); });
+    slot.getDispatcher().callOnMessageThread ([this] { knownPluginList.addChangeListener (this); });
 }
 
 PluginManager::~PluginManager()
@@ -173,10 +172,10 @@ void PluginManager::setHostedPlugin (const juce::String& fileOrIdentifier, const
     // The plug-in that runs, asked for again with no state of its own (opened again from the
     // browser): nothing to change, and nothing for the host to record.
     if (encodedState.isEmpty() && fileOrIdentifier.isNotEmpty() && fileOrIdentifier == hostedIdentifier
-        && hostedInstance.load() != nullptr && fileOrIdentifier == processor.getNonParams().fileOrIdentifier.get())
+        && hostedInstance.load() != nullptr && fileOrIdentifier == slot.getHostedPluginValues().fileOrIdentifier.get())
         return;
 
-    auto& nonParams = processor.getNonParams();
+    auto nonParams = slot.getHostedPluginValues();
     const auto identifierChanged = fileOrIdentifier != nonParams.fileOrIdentifier.get();
     {
         const juce::ScopedValueSetter<bool> setting (settingValues, true);
@@ -211,23 +210,21 @@ void PluginManager::hostPlugin (const juce::String& fileOrIdentifier, const juce
     // The host records the hosted plug-in's change with the session.
     if (! changed || origin == Origin::restore)
         return;
-    processor.getParams().bumpStateVersion();
-    if (origin == Origin::user)
-        processor.getPresetManager().markDirty();
+    slot.hostedPluginEdited (origin == Origin::user);
 }
 
 void PluginManager::unloadHostedPlugin()
 {
-    auto node = processor.getHostedNode();
+    auto node = slot.getHostedNode();
     if (node == nullptr)
         return;
 
     hostedInstance = nullptr;
     hostedIdentifier.clear();
-    processor.setHostedNode (nullptr);
+    slot.setHostedNode (nullptr);
     // Deferred: updateGraph's final rebuild swaps in the rewired chain in one step.
-    processor.getGraph().removeNode (node->nodeID, juce::AudioProcessorGraph::UpdateKind::async);
-    processor.updateGraph();
+    slot.getGraph().removeNode (node->nodeID, juce::AudioProcessorGraph::UpdateKind::async);
+    slot.updateGraph();
     retire (std::move (node));
     notifyListeners();
 }
@@ -239,7 +236,7 @@ bool PluginManager::applyStateToHostedPlugin (const juce::String& encodedState)
     if (encodedState.isEmpty() || ! state.fromBase64Encoding (encodedState) || state.isEmpty())
         return false;
 
-    auto node = processor.getHostedNode();
+    auto node = slot.getHostedNode();
     if (node == nullptr)
         return false;
 
@@ -257,18 +254,18 @@ void PluginManager::ignoreHostedChangesForAMoment()
     // Plug-ins report the changes a new state makes at once or from their next message; both
     // come before the message posted here.
     ignoringHostedChanges.store (true);
-    processor.postToMessageThread ([this] { ignoringHostedChanges.store (false); });
+    slot.getDispatcher().postToMessageThread ([this] { ignoringHostedChanges.store (false); });
 }
 
 void PluginManager::setNewPlugin (const juce::PluginDescription& description, const juce::MemoryBlock& state)
 {
     // Before the first prepareToPlay (a restored standalone session), plug-ins are created at
     // a common default; the graph prepares them at the real settings when audio starts.
-    const auto sampleRate = processor.getSampleRate() > 0.0 ? processor.getSampleRate() : 44100.0;
-    const auto blockSize = processor.getBlockSize() > 0 ? processor.getBlockSize() : 512;
+    const auto sampleRate = slot.getPlaybackRate() > 0.0 ? slot.getPlaybackRate() : 44100.0;
+    const auto blockSize = slot.getPlaybackBlockSize() > 0 ? slot.getPlaybackBlockSize() : 512;
 
     // Runs on the message thread whenever creation ends; not at all once the processor is going.
-    auto callback = [this, life = processor.getLifetime(), state, identifier = description.fileOrIdentifier, request = latestRequest] (
+    auto callback = [this, life = slot.getDispatcher().getLifetime(), state, identifier = description.fileOrIdentifier, request = latestRequest] (
                         std::unique_ptr<juce::AudioPluginInstance> instance, const juce::String& error)
     {
         life->run ([&] { pluginCreated (std::move (instance), error, state, identifier, request); });
@@ -317,14 +314,14 @@ void PluginManager::pluginCreated (std::unique_ptr<juce::AudioPluginInstance> in
         ignoreHostedChangesForAMoment();
         instance->addListener (this);
 
-        const auto sampleRate = processor.getSampleRate() > 0.0 ? processor.getSampleRate() : 44100.0;
-        const auto blockSize = processor.getBlockSize() > 0 ? processor.getBlockSize() : 512;
+        const auto sampleRate = slot.getPlaybackRate() > 0.0 ? slot.getPlaybackRate() : 44100.0;
+        const auto blockSize = slot.getPlaybackBlockSize() > 0 ? slot.getPlaybackBlockSize() : 512;
         instance->setRateAndBufferSizeDetails (sampleRate, blockSize);
         instance->prepareToPlay (sampleRate, blockSize);
 
         auto* raw = instance.get();
-        auto& graph = processor.getGraph();
-        auto old = processor.getHostedNode();
+        auto& graph = slot.getGraph();
+        auto old = slot.getHostedNode();
 
         auto node = graph.addNode (std::move (instance), {}, juce::AudioProcessorGraph::UpdateKind::async);
         if (node == nullptr)
@@ -332,10 +329,10 @@ void PluginManager::pluginCreated (std::unique_ptr<juce::AudioPluginInstance> in
 
         hostedInstance = raw;
         hostedIdentifier = fileOrIdentifier;
-        processor.setHostedNode (node);
+        slot.setHostedNode (node);
         if (old != nullptr)
             graph.removeNode (old->nodeID, juce::AudioProcessorGraph::UpdateKind::async);
-        processor.updateGraph();
+        slot.updateGraph();
 
         if (old != nullptr)
             retire (std::move (old));
@@ -348,7 +345,7 @@ void PluginManager::notifyListeners()
 {
     // Runs before a replaced or removed instance can be released (that waits for the timer),
     // so a listener showing that instance's editor can still delete it safely.
-    auto node = processor.getHostedNode();
+    auto node = slot.getHostedNode();
     auto* instance = node != nullptr ? dynamic_cast<juce::AudioPluginInstance*> (node->getProcessor()) : nullptr;
     listeners.call ([instance] (Listener& l) { l.hostedPluginChanged (instance); });
 }
@@ -404,7 +401,7 @@ void PluginManager::audioProcessorChanged (juce::AudioProcessor* source, const C
         return;
 
     if (details.latencyChanged)
-        processor.hostedLatencyChanged (source);
+        slot.hostedLatencyChanged (source);
 
     hostedPluginChangedState();
 }
@@ -431,8 +428,7 @@ void PluginManager::handleDeferredChanges()
 
 void PluginManager::userChangedHostedPlugin()
 {
-    processor.getParams().bumpStateVersion();
-    processor.getPresetManager().markDirty();
+    slot.hostedPluginEdited (true);
 }
 
 } // namespace brantel

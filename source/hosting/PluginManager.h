@@ -2,13 +2,14 @@
 
 #include "foundation/Signal.h"
 
+#include "HostedPluginSlot.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace brantel
 {
-class PluginProcessor;
 
 /**
     Hosts one plug-in of another maker inside the processor's graph.
@@ -46,7 +47,7 @@ public:
     static constexpr auto loadFailedTitle = "Plugin Load Failed";
     static constexpr auto noFormatError = "No compatible plug-in format exists for this plug-in";
 
-    explicit PluginManager (PluginProcessor& processor);
+    explicit PluginManager (HostedPluginSlot& slot);
     ~PluginManager() override;
 
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
@@ -108,7 +109,7 @@ private:
     juce::ApplicationProperties appProperties;
     juce::AudioPluginFormatManager formatManager;
     juce::KnownPluginList knownPluginList;
-    PluginProcessor& processor;
+    HostedPluginSlot& slot;
     std::unique_ptr<LoadFailedAlert> messageBox;
     juce::ListenerList<Listener> listeners;
     juce::String lastLoadError;

@@ -1,7 +1,5 @@
 #include "PresetManager.h"
 
-#include "processor/PluginProcessor.h"
-
 #include <PresetsData.h>
 
 namespace brantel
@@ -21,14 +19,19 @@ foundation::presets::Preset PresetManager::createFactoryPreset()
     return preset.value_or (foundation::presets::Preset {});
 }
 
-PresetManager::PresetManager (PluginProcessor& processor, const Locations& locations)
-    : foundation::presets::PresetManager (processor.getState(), processor, presetExtension, processor.getName(), PluginProcessor::versionString)
+PresetManager::PresetManager (foundation::PluginStateBase& state,
+                              juce::AudioProcessor& processor,
+                              const juce::String& pluginVersion,
+                              juce::RangedAudioParameter& stateVersionCounter,
+                              const Locations& locations)
+    : foundation::presets::PresetManager (state, processor, presetExtension, processor.getName(), pluginVersion),
+      pluginState (state)
 {
     getPresetTree().setGrouping (&foundation::presets::PresetTree::byVendor);
 
     // The counter moves so that hosts save a changed hosted plug-in; whether that change is the
     // user's is for the hosting side to say (markDirty), not for the counter.
-    ignoreForDirtyFlag (*processor.getParams().stateVersionNum);
+    ignoreForDirtyFlag (stateVersionCounter);
 
     auto settings = foundation::GlobalPluginSettings::getShared (locations.settingsFile);
 
@@ -39,6 +42,22 @@ PresetManager::PresetManager (PluginProcessor& processor, const Locations& locat
     settingsInterface = std::make_unique<foundation::presets::frontend::SettingsInterface> (*this, std::move (settings), locations.defaultUserPresetFolder);
 
     loadInitialPreset();
+    presetLoadedConnection = presetLoadedBroadcaster.connect ([this] { presetLoaded(); });
+}
+
+void PresetManager::presetLoaded()
+{
+    const auto* current = getCurrentPreset();
+    if (current == nullptr || hostedPluginCallback == nullptr)
+        return;
+
+    // A restored session names its own hosted plug-in and state in the same block; the preset
+    // it was last using must not replace them.
+    if (pluginState.isRestoring())
+        return;
+
+    const auto hosted = HostedPluginInPreset::from (current->state);
+    hostedPluginCallback (hosted.fileOrIdentifier, hosted.state.value_or (juce::String {}));
 }
 
 } // namespace brantel

@@ -1,12 +1,17 @@
 #pragma once
 
+#include "HostedPluginInPreset.h"
 #include "foundation/presets/SettingsInterface.h"
+
+#include <functional>
 
 namespace brantel
 {
-class PluginProcessor;
-
-/** The effect's presets: the factory "Default", the user's preset files, and their folder setting. */
+/**
+    The effect's presets: the factory "Default", the user's preset files, and their folder
+    setting. A preset also names a hosted plug-in, which the effect hands to its hosting side
+    through the two hooks below.
+*/
 class PresetManager : public foundation::presets::PresetManager
 {
 public:
@@ -22,16 +27,37 @@ public:
         static Locations standard();
     };
 
-    /** Reads the settings, scans the user folder and loads "Default". Message thread. */
-    explicit PresetManager (PluginProcessor& processor, const Locations& locations = Locations::standard());
+    /**
+        Reads the settings, scans the user folder and loads "Default". The state-version counter
+        moves when a hosted plug-in changes, which is not by itself an edit of the preset.
+        Message thread.
+    */
+    PresetManager (foundation::PluginStateBase& state,
+                   juce::AudioProcessor& processor,
+                   const juce::String& pluginVersion,
+                   juce::RangedAudioParameter& stateVersionCounter,
+                   const Locations& locations = Locations::standard());
 
     foundation::presets::frontend::SettingsInterface& getSettingsInterface() noexcept { return *settingsInterface; }
 
     /** The factory preset as it is embedded in the program. */
     static foundation::presets::Preset createFactoryPreset();
 
+    /**
+        Called with the plug-in (empty for none) and its state that every loaded preset names,
+        except one a state restore brings back: the restored state names its own.
+    */
+    std::function<void (const juce::String& fileOrIdentifier, const juce::String& hostedState)> hostedPluginCallback;
+
+    /** What a preset saved now carries as its hosted plug-in. */
+    std::function<HostedPluginInPreset()> currentHostedPlugin;
+
 private:
+    void presetLoaded();
+
+    foundation::PluginStateBase& pluginState;
     std::unique_ptr<foundation::presets::frontend::SettingsInterface> settingsInterface;
+    foundation::ScopedConnection presetLoadedConnection;
 };
 
 } // namespace brantel

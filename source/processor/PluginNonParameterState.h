@@ -1,16 +1,17 @@
 #pragma once
 
 #include "foundation/NonParamState.h"
+#include "presets/HostedPluginInPreset.h"
 
 namespace brantel
 {
 /** The values saved with the plug-in that hosts do not automate. */
 struct PluginNonParameterState : foundation::NonParamState
 {
-    static inline const juce::String FILTER_STATE { "filterState" };
-    static inline const juce::String FILE_OR_IDENTIFIER { "file_or_identifier" };
-    /** The key under which presets carry the hosted plug-in. */
-    static inline const juce::String HOSTED_PLUGIN { "hosted_plugin" };
+    // A state block keeps the hosted plug-in under the names a preset gives it.
+    static inline const juce::String FILTER_STATE { HostedPluginInPreset::stateKey };
+    static inline const juce::String FILE_OR_IDENTIFIER { HostedPluginInPreset::fileOrIdentifierKey };
+    static inline const juce::String HOSTED_PLUGIN { HostedPluginInPreset::key };
 
     static constexpr int defaultEditorWidth = 1500;
     static constexpr int defaultEditorHeight = 780;

@@ -35,7 +35,7 @@ juce::AudioProcessor::BusesProperties PluginProcessor::busLayout()
 
 PluginProcessor::PluginProcessor()
     : foundation::PluginBase<PluginState> (busLayout()),
-      presetManager (std::make_unique<PresetManager> (*this)),
+      presetManager (std::make_unique<PresetManager> (state, *this, versionString, *state.params.stateVersionNum)),
       pluginManager (std::make_unique<PluginManager> (*this)),
       signalChain (std::make_unique<SignalChain> (state.params)),
       saturationLatency (signalChain->getSaturationLatency())
@@ -55,7 +55,32 @@ PluginProcessor::PluginProcessor()
             pluginManager->setHostedPlugin (nonParams.fileOrIdentifier.get(), nonParams.filterState.get(), PluginManager::Origin::restore);
         });
 
+    // A preset replaces the hosted plug-in whole: the one it names, with its state, or none.
+    presetManager->hostedPluginCallback = [this] (const juce::String& fileOrIdentifier, const juce::String& hostedState)
+    {
+        if (state.nonParams.fileOrIdentifier.get() != fileOrIdentifier)
+            pluginManager->setHostedPlugin ({}, {}, PluginManager::Origin::preset);
+        if (fileOrIdentifier.isNotEmpty())
+            pluginManager->setHostedPlugin (fileOrIdentifier, hostedState, PluginManager::Origin::preset);
+    };
+    presetManager->currentHostedPlugin = [this] { return currentHostedPlugin(); };
+
     housekeepingTimer.start (housekeepingIntervalMs);
+}
+
+HostedPluginInPreset PluginProcessor::currentHostedPlugin() const
+{
+    HostedPluginInPreset hosted { state.nonParams.fileOrIdentifier.get(), std::nullopt };
+    if (auto node = getHostedNode(); node != nullptr)
+    {
+        if (auto* instance = dynamic_cast<juce::AudioPluginInstance*> (node->getProcessor()))
+        {
+            juce::MemoryBlock hostedState;
+            instance->getStateInformation (hostedState);
+            hosted.state = hostedState.toBase64Encoding();
+        }
+    }
+    return hosted;
 }
 
 void PluginProcessor::buildGraph()
@@ -205,6 +230,13 @@ void PluginProcessor::hostedLatencyChanged (juce::AudioProcessor* source)
                        });
 }
 
+void PluginProcessor::hostedPluginEdited (bool byUser)
+{
+    state.params.bumpStateVersion();
+    if (byUser)
+        presetManager->markDirty();
+}
+
 void PluginProcessor::refreshHostedLatency()
 {
     const auto node = getHostedNode();
@@ -320,16 +352,10 @@ void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
     // The hosted plug-in's own state travels in "filterState". The value itself is only ever
     // set on the message thread: a host saving from its worker thread gets the fresh text in
     // the block, and the value catches up on the message thread.
-    if (auto node = getHostedNode(); node != nullptr)
+    if (const auto hosted = currentHostedPlugin(); hosted.state.has_value())
     {
-        if (auto* instance = dynamic_cast<juce::AudioPluginInstance*> (node->getProcessor()))
-        {
-            juce::MemoryBlock hostedState;
-            instance->getStateInformation (hostedState);
-            const auto encoded = hostedState.toBase64Encoding();
-            overrides[PluginNonParameterState::FILTER_STATE] = encoded.toStdString();
-            state.getDeferredActions().callOnMainThread ([this, encoded] { state.nonParams.filterState.set (encoded); });
-        }
+        overrides[PluginNonParameterState::FILTER_STATE] = hosted.state->toStdString();
+        state.getDeferredActions().callOnMainThread ([this, encoded = *hosted.state] { state.nonParams.filterState.set (encoded); });
     }
 
     state.serialize (destData, versionString, overrides);

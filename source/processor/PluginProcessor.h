@@ -11,6 +11,7 @@
 #include "foundation/MessageThreadTimer.h"
 #include "foundation/PluginBase.h"
 #include "foundation/PluginState.h"
+#include "hosting/HostedPluginSlot.h"
 #include "presets/PresetManager.h"
 
 #include <thread>
@@ -29,7 +30,8 @@ using PluginState = foundation::PluginStateImpl<PluginParameterState, PluginNonP
     processors through a RenderChain that the message thread hands over whole, in pieces of
     at most the prepared block size.
 */
-class PluginProcessor : public foundation::PluginBase<PluginState>
+class PluginProcessor : public foundation::PluginBase<PluginState>,
+                        public HostedPluginSlot
 {
 public:
     using Node = juce::AudioProcessorGraph::Node;
@@ -84,7 +86,7 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     /** Rewires the graph from the signal order and hands the audio thread the new chain. Message thread. */
-    void updateGraph();
+    void updateGraph() override;
 
     /** The latency the host is told: oversampling plus the hosted plug-in's, as last published. */
     int getCurrentLatency() const noexcept;
@@ -95,7 +97,7 @@ public:
     PluginParameterState& getParams() noexcept { return state.params; }
     PluginNonParameterState& getNonParams() noexcept { return state.nonParams; }
     /** Message thread; exists once the graph is built (at once when constructed there). */
-    juce::AudioProcessorGraph& getGraph() noexcept { return signalChain->getGraph(); }
+    juce::AudioProcessorGraph& getGraph() noexcept override { return signalChain->getGraph(); }
     PresetManager& getPresetManager() noexcept { return *presetManager; }
 
     /** The stages in signal order, with the graph that holds them. */
@@ -106,19 +108,29 @@ public:
     SpectrumAnalyserTask::SpectrumAnalyserBackgroundTask& getOutputSpectrum() noexcept;
 
     /** The hosted plug-in's node, or nullptr. Any thread but the audio thread. */
-    Node::Ptr getHostedNode() const { return signalChain != nullptr ? signalChain->getHostedNode() : nullptr; }
+    Node::Ptr getHostedNode() const override { return signalChain != nullptr ? signalChain->getHostedNode() : nullptr; }
 
     /** Installs or clears the hosted plug-in's node (already in the graph); the caller then calls updateGraph. Message thread. */
-    void setHostedNode (Node::Ptr node);
+    void setHostedNode (Node::Ptr node) override;
 
     /**
         The hosted plug-in reported a new latency, from whatever thread it reports on. On the
         audio thread, inside a block, the chain that holds it takes the figure for the next
         block; the host hears of it from the message thread.
     */
-    void hostedLatencyChanged (juce::AudioProcessor* source);
+    void hostedLatencyChanged (juce::AudioProcessor* source) override;
+
+    double getPlaybackRate() const noexcept override { return getSampleRate(); }
+    int getPlaybackBlockSize() const noexcept override { return getBlockSize(); }
+    Values getHostedPluginValues() noexcept override { return { state.nonParams.fileOrIdentifier, state.nonParams.filterState }; }
+    bool isRestoringState() const noexcept override { return state.isRestoring(); }
+    void hostedPluginEdited (bool byUser) override;
+    foundation::MessageThreadDispatcher& getDispatcher() noexcept override { return dispatcher; }
 
     PluginManager& getPluginManager() noexcept { return *pluginManager; }
+
+    /** The hosted plug-in with its own state as it is now (no state while no instance is hosted). */
+    HostedPluginInPreset currentHostedPlugin() const;
 
     /**
         Runs the function on the message thread: at once when called there, otherwise queued

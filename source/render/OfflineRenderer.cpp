@@ -1,7 +1,6 @@
 #include "OfflineRenderer.h"
 
 #include "hosting/PluginManager.h"
-#include "presets/PresetFileInterface.h"
 #include "presets/PresetManager.h"
 #include "processor/PluginProcessor.h"
 
@@ -51,7 +50,7 @@ namespace
     // A JUCE-built plug-in settles its parameters on the message loop once it is running.
     constexpr int hostedSettleMs = 50;
 
-    /** The one place the renderer asks for a plug-in to be hosted, as a preset or a state does. */
+    /** Hosts a state's plug-in once it is described (a preset hosts its own as it loads). */
     void requestHostedPlugin (PluginProcessor& processor, const juce::String& fileOrIdentifier, const juce::String& state)
     {
         processor.getPluginManager().setHostedPlugin (fileOrIdentifier, state, PluginManager::Origin::preset);
@@ -185,7 +184,8 @@ OfflineRenderer::Result OfflineRenderer::render (const Options& options)
     // A preset names its hosted plug-in (or none) outside its parameters; it replaces the
     // state's, as it does when a preset is chosen in the editor.
     auto hostedPlugin = processor.getNonParams().fileOrIdentifier.get();
-    auto hostedState = processor.getNonParams().filterState.get();
+    const auto hostedState = processor.getNonParams().filterState.get();
+    bool presetHostsPlugin = false;
     if (options.presetFile != juce::File())
     {
         auto& presets = processor.getPresetManager();
@@ -193,10 +193,16 @@ OfflineRenderer::Result OfflineRenderer::render (const Options& options)
         if (! preset.has_value())
             return fail ("cannot load the preset " + options.presetFile.getFullPathName());
 
+        // Loading the preset hosts its plug-in, as choosing it in the editor does; hosting finds
+        // only what the known list describes, so the plug-in is described first.
+        const auto hosted = HostedPluginInPreset::from (preset->state);
+        if (hosted.fileOrIdentifier.isNotEmpty())
+            if (auto error = describeHostedPlugin (processor.getPluginManager(), hosted.fileOrIdentifier); error.isNotEmpty())
+                return fail (error);
+
         presets.loadPreset (*preset);
-        const auto hosted = PresetFileInterface::hostedPluginIn (preset->state);
         hostedPlugin = hosted.fileOrIdentifier;
-        hostedState = hosted.state;
+        presetHostsPlugin = true;
     }
 
     for (const auto& [id, value] : options.parameters)
@@ -210,12 +216,13 @@ OfflineRenderer::Result OfflineRenderer::render (const Options& options)
     // Hosting finds only what the known list describes, so the plug-in is described first. A
     // render without the plug-in it names is not that render: one that cannot be hosted ends it
     // here.
-    if (hostedPlugin.isNotEmpty())
+    if (! presetHostsPlugin)
     {
-        if (auto error = describeHostedPlugin (processor.getPluginManager(), hostedPlugin); error.isNotEmpty())
-            return fail (error);
+        if (hostedPlugin.isNotEmpty())
+            if (auto error = describeHostedPlugin (processor.getPluginManager(), hostedPlugin); error.isNotEmpty())
+                return fail (error);
+        requestHostedPlugin (processor, hostedPlugin, hostedState);
     }
-    requestHostedPlugin (processor, hostedPlugin, hostedState);
     if (hostedPlugin.isNotEmpty())
     {
         if (auto error = waitUntilHosted (processor, hostedPlugin); error.isNotEmpty())

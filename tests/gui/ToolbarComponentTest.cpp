@@ -127,14 +127,4 @@ TEST_F (ToolbarTest, APresetNamingAHostedPluginReachesTheEditor)
     EXPECT_TRUE (pumpUntil ([&] { return processor.getNonParams().fileOrIdentifier.get() == "/nowhere/Named.vst3"; }, 2000));
 }
 
-TEST (Toolbar, WithoutAnEditorAPresetsHostedPluginChangesNothingHere)
-{
-    PluginProcessor processor;
-    ToolbarComponent toolbar (processor);
-    auto& manager = processor.getPresetManager();
-    manager.loadPreset (manager.createUserPreset ("Hosting", { { "hosted_plugin", { { "file_or_identifier", "/nowhere/Named.vst3" } } } }));
-    pumpMessages (50);
-    EXPECT_TRUE (processor.getNonParams().fileOrIdentifier.get().isEmpty());
-}
-
 } // namespace brantel

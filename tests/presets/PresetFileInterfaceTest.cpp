@@ -42,9 +42,9 @@ namespace
             files.savePreset();
         }
 
-        static void connect (PresetFileInterface& files, Received& received)
+        static void connect (PresetManager& presets, Received& received)
         {
-            files.hostedPluginCallback = [&received] (const juce::String& id, const juce::String& hostedState)
+            presets.hostedPluginCallback = [&received] (const juce::String& id, const juce::String& hostedState)
             {
                 ++received.calls;
                 received.fileOrIdentifier = id;
@@ -61,7 +61,7 @@ TEST_F (PresetFileInterfaceTest, SavedPresetRoundTripsThroughItsFile)
     const auto file = temp.folder.getChildFile ("Crunchy.preset");
     {
         PluginProcessor processor;
-        PresetFileInterface files (processor);
+        PresetFileInterface files (processor.getPresetManager());
         auto& params = processor.getParams();
         setParam (*params.crunchSaturator, 7.5f);
         setParam (*params.saturationType, 1.0f);
@@ -104,9 +104,9 @@ TEST_F (PresetFileInterfaceTest, SavedPresetRoundTripsThroughItsFile)
 TEST_F (PresetFileInterfaceTest, HostedPluginTravelsWithThePreset)
 {
     PluginProcessor processor;
-    PresetFileInterface files (processor);
+    PresetFileInterface files (processor.getPresetManager());
     Received received;
-    connect (files, received);
+    connect (processor.getPresetManager(), received);
 
     saveAs (files, "Empty Host");
     EXPECT_EQ (received.calls, 1);
@@ -144,7 +144,7 @@ TEST_F (PresetFileInterfaceTest, HostedPluginTravelsWithThePreset)
 TEST_F (PresetFileInterfaceTest, OverwritingAsksFirst)
 {
     PluginProcessor processor;
-    PresetFileInterface files (processor);
+    PresetFileInterface files (processor.getPresetManager());
     juce::String askedTitle;
     bool answer = false;
     files.askOkCancel = [&] (const juce::String& title, const juce::String&, std::function<void (bool)> onResult)
@@ -175,7 +175,7 @@ TEST_F (PresetFileInterfaceTest, PresetNamesCannotEscapeTheFolder)
     ASSERT_TRUE (victim.replaceWithText ("keep me"));
 
     PluginProcessor processor;
-    PresetFileInterface files (processor);
+    PresetFileInterface files (processor.getPresetManager());
     const auto relative = "../" + outside.folder.getFileName() + "/victim";
     for (const auto& name : { relative, outside.folder.getFullPathName() + "/victim", juce::String ("..") })
     {
@@ -201,7 +201,7 @@ TEST_F (PresetFileInterfaceTest, ResaveAndDeleteUseTheFileReadNotTheOneNamedInsi
     writeUtf16 (file, crafted);
 
     PluginProcessor processor;
-    PresetFileInterface files (processor);
+    PresetFileInterface files (processor.getPresetManager());
     auto& manager = processor.getPresetManager();
     const auto* trap = manager.getPresetTree().find ([] (const auto& p) { return p.name == "Trap"; });
     ASSERT_NE (trap, nullptr);
@@ -246,7 +246,7 @@ TEST_F (PresetFileInterfaceTest, ResaveAndDeleteUseTheFileReadNotTheOneNamedInsi
 TEST_F (PresetFileInterfaceTest, AResaveThatCannotBeWrittenKeepsThePreviousPresetAndSaysWhy)
 {
     PluginProcessor processor;
-    PresetFileInterface files (processor);
+    PresetFileInterface files (processor.getPresetManager());
     std::vector<juce::String> told;
     files.showMessage = [&] (const juce::String& title, const juce::String& message) { told.push_back (title + "|" + message); };
     saveAs (files, "Precious");
@@ -286,7 +286,7 @@ TEST_F (PresetFileInterfaceTest, ASaveWhereNoFolderCanBeMadeSaysWhyAndListsNothi
     useUserPresetFolder (blocker.getChildFile ("Presets"));
 
     PluginProcessor processor;
-    PresetFileInterface files (processor);
+    PresetFileInterface files (processor.getPresetManager());
     std::vector<juce::String> told;
     files.showMessage = [&] (const juce::String& title, const juce::String& message) { told.push_back (title + "|" + message); };
     saveAs (files, "Nowhere");
@@ -315,10 +315,10 @@ TEST_F (PresetFileInterfaceTest, ARestoredSessionKeepsItsOwnHostedPluginWhileAnE
 
     // The editor's part: whatever plug-in a loaded preset names becomes the hosted one.
     PluginProcessor processor;
-    PresetFileInterface files (processor);
+    PresetFileInterface files (processor.getPresetManager());
     int presetsLoaded = 0;
     auto loaded = processor.getPresetManager().presetLoadedBroadcaster.connect ([&] { ++presetsLoaded; });
-    files.hostedPluginCallback = [&] (const juce::String& id, const juce::String& hostedState)
+    processor.getPresetManager().hostedPluginCallback = [&] (const juce::String& id, const juce::String& hostedState)
     {
         processor.getNonParams().filterState.set (hostedState);
         processor.getNonParams().fileOrIdentifier.set (id);
@@ -340,7 +340,7 @@ TEST_F (PresetFileInterfaceTest, ARestoredSessionKeepsItsOwnHostedPluginWhileAnE
 TEST_F (PresetFileInterfaceTest, LoadingAnInvalidChosenFileReportsItAndChangesNothing)
 {
     PluginProcessor processor;
-    PresetFileInterface files (processor);
+    PresetFileInterface files (processor.getPresetManager());
     juce::String reported;
     files.askOkCancel = [&] (const juce::String& title, const juce::String& message, std::function<void (bool)> onResult)
     {

@@ -241,3 +241,19 @@ TEST_F (PresetManagerTest, NewProcessorsAddTheDefaultFolderWhenTheSettingsNameNo
 }
 
 } // namespace brantel
+
+namespace brantel
+{
+TEST_F (PresetManagerTest, ALoadedPresetsHostedPluginGoesToHostingWithNoEditorInBetween)
+{
+    PluginProcessor processor;
+    auto& manager = processor.getPresetManager();
+    manager.loadPreset (manager.createUserPreset ("Hosting", { { "hosted_plugin", { { "file_or_identifier", "/nowhere/Named.vst3" }, { "filterState", "" } } } }));
+    EXPECT_TRUE (pumpUntil ([&] { return processor.getNonParams().fileOrIdentifier.get() == "/nowhere/Named.vst3"; }, 2000));
+
+    // A preset that names none takes the hosted plug-in away.
+    manager.loadPreset (manager.createUserPreset ("Plain", { { "dry_wet", 0.5 } }));
+    EXPECT_TRUE (pumpUntil ([&] { return processor.getNonParams().fileOrIdentifier.get().isEmpty(); }, 2000));
+}
+
+} // namespace brantel

@@ -1,6 +1,7 @@
 #include "PluginInstanceStub.h"
 #include "TestUtils.h"
 #include "processor/PluginProcessor.h"
+#include "processor/nodes/IProcessorBase.h"
 
 #include <gtest/gtest.h>
 
@@ -104,5 +105,63 @@ TEST_P (HostedSlotBusy, PassesItsInputOnInsteadOfDroppingOut)
 
 INSTANTIATE_TEST_SUITE_P (RenderChain, HostedSlotBusy, ::testing::Values (Busy::callbackLockTaken, Busy::suspended),
                           [] (const auto& info) { return info.param == Busy::suspended ? "Suspended" : "CallbackLockTaken"; });
+
+} // namespace brantel
+
+namespace brantel
+{
+namespace
+{
+    /** A stage that adds a constant, and counts its resets. */
+    struct AddingStage : IProcessorBase
+    {
+        explicit AddingStage (float a) : amount (a) {}
+
+        void prepareToPlay (double, int) override {}
+        void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
+        {
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                juce::FloatVectorOperations::add (buffer.getWritePointer (ch), amount, buffer.getNumSamples());
+        }
+        void reset() override { ++resets; }
+
+        const float amount;
+        int resets = 0;
+    };
+
+    /** A stage that doubles its input. */
+    struct DoublingStage : AddingStage
+    {
+        DoublingStage() : AddingStage (0.0f) {}
+        void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override { buffer.applyGain (2.0f); }
+    };
+} // namespace
+
+TEST (RenderChain, RunsItsStagesInOrderInPlaceAndResetsThemAll)
+{
+    juce::AudioProcessorGraph graph;
+    auto add = graph.addNode (std::make_unique<AddingStage> (1.0f));
+    auto twice = graph.addNode (std::make_unique<DoublingStage>());
+
+    RenderChain addThenDouble ({ add, twice }, nullptr, 64, 0);
+    RenderChain doubleThenAdd ({ twice, add }, nullptr, 64, 0);
+
+    for (auto [chain, expected] : { std::pair { &addThenDouble, 2.0f * (0.5f + 1.0f) }, std::pair { &doubleThenAdd, 2.0f * 0.5f + 1.0f } })
+    {
+        std::vector<float> left (37, 0.5f), right (37, 0.5f);
+        float* channels[] { left.data(), right.data() };
+        chain->process (channels, 37, nullptr);
+        for (int i = 0; i < 37; ++i)
+        {
+            ASSERT_EQ (left[size_t (i)], expected);
+            ASSERT_EQ (right[size_t (i)], expected);
+        }
+    }
+
+    addThenDouble.resetOwnStages();
+    EXPECT_EQ (static_cast<AddingStage*> (add->getProcessor())->resets, 1);
+    EXPECT_EQ (static_cast<AddingStage*> (twice->getProcessor())->resets, 1);
+    EXPECT_EQ (addThenDouble.getHostedLatency(), 0);
+}
 
 } // namespace brantel
