@@ -12,6 +12,7 @@
 #include "hosting/PluginLoaderComponent.h"
 #include "hosting/PluginManager.h"
 #include "lnf/LookAndFeels.h"
+#include "processor/PluginProcessor.h"
 
 namespace brantel
 {
