@@ -30,6 +30,8 @@ PluginEditor::PluginEditor (PluginProcessor& p)
       pluginLoader (p.getPluginManager())
 {
     juce::LookAndFeel::setDefaultLookAndFeel (&globalLNF);
+    // The browser knows none of the editor's looks; its close button is drawn as a cross here.
+    pluginLoader.closeButton.setLookAndFeel (&hidePluginListLNF);
 
     // Later children are drawn over earlier ones.
     addAndMakeVisible (toolbar);

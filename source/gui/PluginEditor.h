@@ -54,8 +54,9 @@ private:
 
     bool isBrowserColumnShown() const;
 
-    // Declared first so that it outlives every component it styles.
+    // Declared first so that they outlive every component they style.
     lnf::GlobalLNF globalLNF;
+    lnf::HidePluginListBtnLNF hidePluginListLNF;
     PluginProcessor& pluginProcessor;
     foundation::HostContextProvider hostContextProvider;
 

@@ -112,6 +112,13 @@ TEST_F (EditorFixture, TheBrowserColumnFollowsItsCloseButton)
     EXPECT_EQ (eqEditor.getBounds(), juce::Rectangle<int> (0, 50, 1204, 505));
 }
 
+TEST_F (EditorFixture, DrawsTheBrowsersCloseButtonAsACross)
+{
+    auto& browser = child<PluginLoaderComponent>();
+    EXPECT_NE (dynamic_cast<lnf::HidePluginListBtnLNF*> (&browser.closeButton.getLookAndFeel()), nullptr);
+    EXPECT_EQ (dynamic_cast<lnf::HidePluginListBtnLNF*> (&browser.openButton.getLookAndFeel()), nullptr);
+}
+
 TEST_F (EditorFixture, DrawsTheSeamAboveTheBottomPanels)
 {
     const auto image = test::render (*editor);
