@@ -17,7 +17,8 @@ PluginEditor::PluginEditor (PluginProcessor& p)
     : juce::AudioProcessorEditor (p),
       pluginProcessor (p),
       hostContextProvider (p, *this),
-      toolbar (p),
+      presetFileInterface (p),
+      toolbar (*p.getParams().focusBand().onOff, p.getState().getParameterListeners(), p.getPresetManager(), presetFileInterface),
       eqEditor (p.getParams().focusBand(),
                 p.getState().getParameterListeners(),
                 [&p] { return p.getSampleRate(); },
@@ -32,6 +33,11 @@ PluginEditor::PluginEditor (PluginProcessor& p)
     juce::LookAndFeel::setDefaultLookAndFeel (&globalLNF);
     // The browser knows none of the editor's looks; its close button is drawn as a cross here.
     pluginLoader.closeButton.setLookAndFeel (&hidePluginListLNF);
+
+    toolbar.onPresetHostedPlugin = [this] (const juce::String& fileOrIdentifier, const juce::String& hostedState)
+    {
+        updateNewActivePlugin (fileOrIdentifier, hostedState, PluginManager::Origin::preset);
+    };
 
     // Later children are drawn over earlier ones.
     addAndMakeVisible (toolbar);

@@ -12,6 +12,7 @@
 #include "hosting/PluginLoaderComponent.h"
 #include "hosting/PluginManager.h"
 #include "lnf/LookAndFeels.h"
+#include "presets/PresetFileInterface.h"
 #include "processor/PluginProcessor.h"
 
 namespace brantel
@@ -60,6 +61,7 @@ private:
     PluginProcessor& pluginProcessor;
     foundation::HostContextProvider hostContextProvider;
 
+    PresetFileInterface presetFileInterface;
     ToolbarComponent toolbar;
     FootbarComponent footbar;
     eq::EQEditor eqEditor;

@@ -1,5 +1,7 @@
 #include "EditorTestFixture.h"
 
+#include <optional>
+
 namespace brantel
 {
 using namespace test;
@@ -127,14 +129,48 @@ TEST_F (ToolbarTest, APresetNamingAHostedPluginReachesTheEditor)
     EXPECT_TRUE (pumpUntil ([&] { return processor.getNonParams().fileOrIdentifier.get() == "/nowhere/Named.vst3"; }, 2000));
 }
 
+namespace
+{
+    /** A toolbar on its own, on a processor's parameters and presets, as the editor builds it. */
+    struct LoneToolbar
+    {
+        PluginProcessor processor;
+        PresetFileInterface presetFiles { processor };
+        std::optional<ToolbarComponent> toolbar { std::in_place, *processor.getParams().focusBand().onOff, processor.getState().getParameterListeners(),
+                                                  processor.getPresetManager(), presetFiles };
+
+        void loadPresetHosting (const juce::String& presetName, const juce::String& fileOrIdentifier)
+        {
+            auto& manager = processor.getPresetManager();
+            manager.loadPreset (manager.createUserPreset (presetName, { { "hosted_plugin", { { "file_or_identifier", fileOrIdentifier.toStdString() } } } }));
+        }
+
+        juce::String currentPresetName() { return processor.getPresetManager().getCurrentPreset()->name; }
+    };
+} // namespace
+
 TEST (Toolbar, WithoutAnEditorAPresetsHostedPluginChangesNothingHere)
 {
-    PluginProcessor processor;
-    ToolbarComponent toolbar (processor);
-    auto& manager = processor.getPresetManager();
-    manager.loadPreset (manager.createUserPreset ("Hosting", { { "hosted_plugin", { { "file_or_identifier", "/nowhere/Named.vst3" } } } }));
-    pumpMessages (50);
-    EXPECT_TRUE (processor.getNonParams().fileOrIdentifier.get().isEmpty());
+    LoneToolbar lone;
+    lone.loadPresetHosting ("Hosting", "/nowhere/Named.vst3");
+    EXPECT_EQ (lone.currentPresetName(), "Hosting");
+    EXPECT_TRUE (lone.processor.getNonParams().fileOrIdentifier.get().isEmpty());
+}
+
+TEST (Toolbar, HandsEachLoadedPresetsHostedPluginToItsHookWhileItExists)
+{
+    LoneToolbar lone;
+    juce::StringArray handed;
+    lone.toolbar->onPresetHostedPlugin = [&] (const juce::String& fileOrIdentifier, const juce::String& state) { handed.add (fileOrIdentifier + "|" + state); };
+
+    lone.loadPresetHosting ("Hosting", "/nowhere/Named.vst3");
+    EXPECT_EQ (handed, juce::StringArray ("/nowhere/Named.vst3|"));
+
+    lone.toolbar.reset();
+    EXPECT_FALSE (lone.presetFiles.hostedPluginCallback);
+    lone.loadPresetHosting ("Other", "/nowhere/Other.vst3");
+    EXPECT_EQ (lone.currentPresetName(), "Other");
+    EXPECT_EQ (handed.size(), 1);
 }
 
 } // namespace brantel
