@@ -8,11 +8,11 @@ namespace
     constexpr std::array<int, 3> selectorTypeIndex { 2, 1, 3 };
 } // namespace
 
-HarmonicComponent::HarmonicComponent (PluginState& pluginState)
-    : state (pluginState)
+HarmonicComponent::HarmonicComponent (const Parameters& params, foundation::ParameterListeners& listeners)
+    : saturationType (params.saturationType),
+      harmonicOnOff (params.harmonicOnOff)
 {
-    auto& params = state.params;
-    const std::array<juce::RangedAudioParameter*, 3> knobParams { params.crunchSaturator, params.warmthSaturator, params.gritSaturator };
+    const std::array<juce::RangedAudioParameter*, 3> knobParams { &params.crunch, &params.warmth, &params.grit };
     const std::array<juce::LookAndFeel*, 3> knobLooks { &crunchLNF, &warmthLNF, &gritLNF };
 
     for (size_t i = 0; i < knobParams.size(); ++i)
@@ -34,9 +34,9 @@ HarmonicComponent::HarmonicComponent (PluginState& pluginState)
         selector.setBounds (0, 79, 21, 21);
     }
 
-    connections += state.getParameterListeners().addParameterListener (*params.saturationType,
-                                                                       foundation::ParameterListenerThread::MessageThread,
-                                                                       [this] { saturationTypeChanged(); });
+    connections += listeners.addParameterListener (saturationType,
+                                                   foundation::ParameterListenerThread::MessageThread,
+                                                   [this] { saturationTypeChanged(); });
     saturationTypeChanged();
 }
 
@@ -45,7 +45,7 @@ void HarmonicComponent::saturationTypeChanged()
     for (auto& selector : selectors)
         selector.setToggleState (false, juce::dontSendNotification);
 
-    const auto index = state.params.saturationType->getIndex();
+    const auto index = saturationType.getIndex();
     for (size_t i = 0; i < selectors.size(); ++i)
         if (selectorTypeIndex[i] == index)
             selectors[i].setToggleState (true, juce::dontSendNotification);
@@ -53,11 +53,10 @@ void HarmonicComponent::saturationTypeChanged()
 
 void HarmonicComponent::updateTypeParam (juce::Button& clicked)
 {
-    auto& params = state.params;
     const auto on = clicked.getToggleState();
 
-    if (on != (static_cast<juce::RangedAudioParameter&> (*params.harmonicOnOff).getValue() >= 0.5f))
-        params.harmonicOnOff->setStateNotifyingHost (on);
+    if (on != (static_cast<juce::RangedAudioParameter&> (harmonicOnOff).getValue() >= 0.5f))
+        harmonicOnOff.setStateNotifyingHost (on);
 
     auto index = 0;
     if (on)
@@ -68,8 +67,8 @@ void HarmonicComponent::updateTypeParam (juce::Button& clicked)
         index = selectorTypeIndex[static_cast<size_t> (std::distance (selectors.begin(), it))];
     }
 
-    if (index != params.saturationType->getIndex())
-        params.saturationType->setIndexNotifyingHost (index);
+    if (index != saturationType.getIndex())
+        saturationType.setIndexNotifyingHost (index);
 }
 
 void HarmonicComponent::resized()

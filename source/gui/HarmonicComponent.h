@@ -2,8 +2,8 @@
 
 #include "RadioButton.h"
 #include "SliderParameterComponent.h"
+#include "foundation/ParameterListeners.h"
 #include "lnf/LookAndFeels.h"
-#include "processor/PluginProcessor.h"
 
 namespace brantel
 {
@@ -22,7 +22,17 @@ public:
         grit,
     };
 
-    explicit HarmonicComponent (PluginState& state);
+    /** What the panel shows and writes: a knob per saturator, the choice among them and the switch. */
+    struct Parameters
+    {
+        juce::RangedAudioParameter& crunch;
+        juce::RangedAudioParameter& warmth;
+        juce::RangedAudioParameter& grit;
+        foundation::ChoiceParameter& saturationType;
+        foundation::BoolParameter& harmonicOnOff;
+    };
+
+    HarmonicComponent (const Parameters& params, foundation::ParameterListeners& listeners);
 
     void resized() override;
 
@@ -36,7 +46,8 @@ public:
 private:
     void saturationTypeChanged();
 
-    PluginState& state;
+    foundation::ChoiceParameter& saturationType;
+    foundation::BoolParameter& harmonicOnOff;
     lnf::KnobLabelLNF knobLabelLNF;
     lnf::KnobGradCrunchLNF crunchLNF;
     lnf::KnobGradWarmthLNF warmthLNF;

@@ -9,15 +9,13 @@ namespace
     const std::array<const char*, 3> filterButtonIDs { "top", "middle", "bottom" };
 } // namespace
 
-ParamFocusComponent::ParamFocusComponent (PluginState& pluginState)
-    : state (pluginState)
+ParamFocusComponent::ParamFocusComponent (foundation::eq::EQBandParams& band, foundation::ParameterListeners& listeners)
+    : type (*band.type)
 {
-    auto& band = state.params.focusBand();
-
     for (size_t i = 0; i < filterButtons.size(); ++i)
     {
         auto& button = filterButtons[i];
-        button.setButtonText (band.type->choices[static_cast<int> (i)]);
+        button.setButtonText (type.choices[static_cast<int> (i)]);
         button.setComponentID (filterButtonIDs[i]);
         button.setClickingTogglesState (true);
         button.setRadioGroupId (filterTypeRadioGroup);
@@ -38,9 +36,7 @@ ParamFocusComponent::ParamFocusComponent (PluginState& pluginState)
         addAndMakeVisible (*knobs[i]);
     }
 
-    connections += state.getParameterListeners().addParameterListener (*band.type,
-                                                                       foundation::ParameterListenerThread::MessageThread,
-                                                                       [this] { filterTypeChanged(); });
+    connections += listeners.addParameterListener (type, foundation::ParameterListenerThread::MessageThread, [this] { filterTypeChanged(); });
     filterTypeChanged();
 
     heading.leftLine = { 0, 29, 145, 1 };
@@ -52,14 +48,13 @@ ParamFocusComponent::ParamFocusComponent (PluginState& pluginState)
 void ParamFocusComponent::filterTypeChanged()
 {
     // The radio group darkens the other buttons; their click callbacks then find nothing to write.
-    const auto index = state.params.focusBand().type->getIndex();
+    const auto index = type.getIndex();
     if (juce::isPositiveAndBelow (index, static_cast<int> (filterButtons.size())))
         filterButtons[static_cast<size_t> (index)].setToggleState (true, juce::sendNotification);
 }
 
 void ParamFocusComponent::updateFilterTypeParam()
 {
-    auto& type = *state.params.focusBand().type;
     for (size_t i = 0; i < filterButtons.size(); ++i)
     {
         if (! filterButtons[i].getToggleState())

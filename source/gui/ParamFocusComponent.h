@@ -2,8 +2,9 @@
 
 #include "PanelHeading.h"
 #include "SliderParameterComponent.h"
+#include "foundation/ParameterListeners.h"
+#include "foundation/StandardEQParameters.h"
 #include "lnf/LookAndFeels.h"
-#include "processor/PluginProcessor.h"
 
 namespace brantel
 {
@@ -13,7 +14,7 @@ class ParamFocusComponent : public juce::Component
 public:
     static constexpr int filterTypeRadioGroup = 2004;
 
-    explicit ParamFocusComponent (PluginState& state);
+    ParamFocusComponent (foundation::eq::EQBandParams& band, foundation::ParameterListeners& listeners);
 
     void paint (juce::Graphics& g) override;
     void resized() override;
@@ -29,7 +30,7 @@ public:
 private:
     void filterTypeChanged();
 
-    PluginState& state;
+    foundation::ChoiceParameter& type;
     lnf::KnobLabelLNF knobLabelLNF;
     lnf::KnobLNF knobLNF;
     lnf::FilterTypeBtnsLNF filterTypeBtnsLNF;

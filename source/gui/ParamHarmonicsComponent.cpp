@@ -4,12 +4,11 @@
 
 namespace brantel
 {
-ParamHarmonicsComponent::ParamHarmonicsComponent (PluginState& state)
-    : harmonicOnOff (*state.params.harmonicOnOff),
-      harmonics (state),
-      autoGainType (state),
-      autoGainOnOff (*state.params.autoGainOnOff),
-      autoGainSmoothing (*state.params.autoGainSmoothing, state.getParameterListeners())
+ParamHarmonicsComponent::ParamHarmonicsComponent (const HarmonicComponent::Parameters& saturators,
+                                                  juce::RangedAudioParameter& autoGainSwitchParam,
+                                                  foundation::ParameterListeners& listeners)
+    : harmonics (saturators, listeners),
+      autoGainOnOff (autoGainSwitchParam)
 {
     addAndMakeVisible (harmonics);
 

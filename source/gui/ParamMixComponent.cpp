@@ -4,9 +4,9 @@
 
 namespace brantel
 {
-ParamMixComponent::ParamMixComponent (PluginState& state)
+ParamMixComponent::ParamMixComponent (juce::RangedAudioParameter& dryWet, juce::RangedAudioParameter& outputGain)
 {
-    const std::array<juce::RangedAudioParameter*, 2> knobParams { state.params.dryWet, state.params.outputGain };
+    const std::array<juce::RangedAudioParameter*, 2> knobParams { &dryWet, &outputGain };
     for (size_t i = 0; i < knobParams.size(); ++i)
     {
         captions[i].setText (knobParams[i]->getName (100), juce::dontSendNotification);

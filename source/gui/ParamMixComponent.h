@@ -3,7 +3,6 @@
 #include "PanelHeading.h"
 #include "SliderParameterComponent.h"
 #include "lnf/LookAndFeels.h"
-#include "processor/PluginProcessor.h"
 
 namespace brantel
 {
@@ -11,7 +10,7 @@ namespace brantel
 class ParamMixComponent : public juce::Component
 {
 public:
-    explicit ParamMixComponent (PluginState& state);
+    ParamMixComponent (juce::RangedAudioParameter& dryWet, juce::RangedAudioParameter& outputGain);
 
     void paint (juce::Graphics& g) override;
     void resized() override;

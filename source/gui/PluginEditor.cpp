@@ -11,6 +11,11 @@ namespace
         return { stored.first > 0 ? stored.first : PluginNonParameterState::defaultEditorWidth,
                  stored.second > 0 ? stored.second : PluginNonParameterState::defaultEditorHeight };
     }
+
+    HarmonicComponent::Parameters saturatorsOf (PluginParameterState& params)
+    {
+        return { *params.crunchSaturator, *params.warmthSaturator, *params.gritSaturator, *params.saturationType, *params.harmonicOnOff };
+    }
 } // namespace
 
 PluginEditor::PluginEditor (PluginProcessor& p)
@@ -25,9 +30,9 @@ PluginEditor::PluginEditor (PluginProcessor& p)
                 p.getInputSpectrum(),
                 p.getOutputSpectrum(),
                 { *p.getParams().harmonicOnOff, *p.getParams().saturationType }),
-      focusPanel (p.getState()),
-      harmonicsPanel (p.getState()),
-      mixPanel (p.getState()),
+      focusPanel (p.getParams().focusBand(), p.getState().getParameterListeners()),
+      harmonicsPanel (saturatorsOf (p.getParams()), *p.getParams().autoGainOnOff, p.getState().getParameterListeners()),
+      mixPanel (*p.getParams().dryWet, *p.getParams().outputGain),
       pluginLoader (p.getPluginManager())
 {
     juce::LookAndFeel::setDefaultLookAndFeel (&globalLNF);
@@ -68,7 +73,7 @@ PluginEditor::PluginEditor (PluginProcessor& p)
             setSize (w, h);
         });
 
-    controller = std::make_unique<EditorController> (*this);
+    controller = std::make_unique<EditorController> (*this, p);
 
     p.getPluginManager().addListener (this);
 }
