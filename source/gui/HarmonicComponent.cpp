@@ -10,27 +10,19 @@ namespace
 
 HarmonicComponent::HarmonicComponent (const Parameters& params, foundation::ParameterListeners& listeners)
     : saturationType (params.saturationType),
-      harmonicOnOff (params.harmonicOnOff)
+      harmonicOnOff (params.harmonicOnOff),
+      knobs (knobLabelLNF, { { params.crunch, crunchLNF }, { params.warmth, warmthLNF }, { params.grit, gritLNF } })
 {
-    const std::array<juce::RangedAudioParameter*, 3> knobParams { &params.crunch, &params.warmth, &params.grit };
-    const std::array<juce::LookAndFeel*, 3> knobLooks { &crunchLNF, &warmthLNF, &gritLNF };
+    knobs.addTo (*this);
 
-    for (size_t i = 0; i < knobParams.size(); ++i)
+    for (size_t i = 0; i < selectors.size(); ++i)
     {
-        captions[i].setText (knobParams[i]->getName (100), juce::dontSendNotification);
-        captions[i].setLookAndFeel (&knobLabelLNF);
-        addAndMakeVisible (captions[i]);
-
-        knobs[i] = std::make_unique<SliderParameterComponent> (*knobParams[i]);
-        knobs[i]->setLookAndFeel (knobLooks[i]);
-        addAndMakeVisible (*knobs[i]);
-
         // Sits in the first 21 pixels of the knob's value strip, which the knob look leaves free.
         auto& selector = selectors[i];
         selector.setClickingTogglesState (true);
         selector.setLookAndFeel (&powerBtnsLNF);
         selector.onClick = [this, &selector] { updateTypeParam (selector); };
-        knobs[i]->addAndMakeVisible (selector);
+        knobs.getKnob (i).addAndMakeVisible (selector);
         selector.setBounds (0, 79, 21, 21);
     }
 
@@ -73,12 +65,7 @@ void HarmonicComponent::updateTypeParam (juce::Button& clicked)
 
 void HarmonicComponent::resized()
 {
-    for (size_t i = 0; i < knobs.size(); ++i)
-    {
-        const auto x = 114 * static_cast<int> (i);
-        captions[i].setBounds (x, 61, 84, 13);
-        knobs[i]->setBounds (x, 68, 84, 100);
-    }
+    knobs.layOut (0);
 }
 
 } // namespace brantel

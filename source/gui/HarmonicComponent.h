@@ -1,7 +1,7 @@
 #pragma once
 
+#include "KnobRow.h"
 #include "RadioButton.h"
-#include "SliderParameterComponent.h"
 #include "foundation/ParameterListeners.h"
 #include "lnf/LookAndFeels.h"
 
@@ -40,8 +40,8 @@ public:
     void updateTypeParam (juce::Button& clicked);
 
     RadioButton& getSelector (Saturator s) { return selectors[s]; }
-    SliderParameterComponent& getKnob (Saturator s) { return *knobs[s]; }
-    juce::Label& getCaption (Saturator s) { return captions[s]; }
+    SliderParameterComponent& getKnob (Saturator s) { return knobs.getKnob (s); }
+    juce::Label& getCaption (Saturator s) { return knobs.getCaption (s); }
 
 private:
     void saturationTypeChanged();
@@ -54,8 +54,7 @@ private:
     lnf::KnobGradGritLNF gritLNF;
     lnf::PowerBtnsLNF powerBtnsLNF;
 
-    std::array<juce::Label, 3> captions;
-    std::array<std::unique_ptr<SliderParameterComponent>, 3> knobs;
+    KnobRow knobs;
     std::array<RadioButton, 3> selectors;
 
     foundation::ScopedConnectionList connections;

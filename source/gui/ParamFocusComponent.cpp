@@ -10,7 +10,8 @@ namespace
 } // namespace
 
 ParamFocusComponent::ParamFocusComponent (foundation::eq::EQBandParams& band, foundation::ParameterListeners& listeners)
-    : type (*band.type)
+    : type (*band.type),
+      knobs (knobLabelLNF, { { *band.freq, knobLNF }, { *band.q, knobLNF }, { *band.gain, knobLNF } })
 {
     for (size_t i = 0; i < filterButtons.size(); ++i)
     {
@@ -24,24 +25,11 @@ ParamFocusComponent::ParamFocusComponent (foundation::eq::EQBandParams& band, fo
         addAndMakeVisible (button);
     }
 
-    const std::array<juce::RangedAudioParameter*, 3> knobParams { band.freq, band.q, band.gain };
-    for (size_t i = 0; i < knobParams.size(); ++i)
-    {
-        captions[i].setText (knobParams[i]->getName (100), juce::dontSendNotification);
-        captions[i].setLookAndFeel (&knobLabelLNF);
-        addAndMakeVisible (captions[i]);
-
-        knobs[i] = std::make_unique<SliderParameterComponent> (*knobParams[i]);
-        knobs[i]->setLookAndFeel (&knobLNF);
-        addAndMakeVisible (*knobs[i]);
-    }
+    knobs.addTo (*this);
 
     connections += listeners.addParameterListener (type, foundation::ParameterListenerThread::MessageThread, [this] { filterTypeChanged(); });
     filterTypeChanged();
 
-    heading.leftLine = { 0, 29, 145, 1 };
-    heading.rightLine = { 227, 29, 145, 1 };
-    heading.titleBox = PanelHeading::boxAround ({ 186.0f, 29.0f }, 52.0f, 10.0f);
     heading.title = PanelHeading::pathFromData (paths::focusPathData, paths::focusPathDataSize);
 }
 
@@ -76,12 +64,9 @@ void ParamFocusComponent::resized()
     for (size_t i = 0; i < filterButtons.size(); ++i)
         filterButtons[i].setBounds (0, 70 + 28 * static_cast<int> (i), 30, 28);
 
-    for (size_t i = 0; i < knobs.size(); ++i)
-    {
-        const auto x = 60 + 114 * static_cast<int> (i);
-        captions[i].setBounds (x, 61, 84, 13);
-        knobs[i]->setBounds (x, 68, 84, 100);
-    }
+    // The type buttons take the first 60 pixels; the heading spans the panel's 372.
+    knobs.layOut (60);
+    heading.place (186, 52);
 }
 
 } // namespace brantel

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "KnobRow.h"
 #include "PanelHeading.h"
-#include "SliderParameterComponent.h"
 #include "foundation/ParameterListeners.h"
 #include "foundation/StandardEQParameters.h"
 #include "lnf/LookAndFeels.h"
@@ -23,9 +23,9 @@ public:
     void updateFilterTypeParam();
 
     juce::ToggleButton& getFilterButton (size_t index) { return filterButtons[index]; }
-    juce::Label& getCaption (size_t index) { return captions[index]; }
+    juce::Label& getCaption (size_t index) { return knobs.getCaption (index); }
     /** Frequency, Q and gain, in that order. */
-    SliderParameterComponent& getKnob (size_t index) { return *knobs[index]; }
+    SliderParameterComponent& getKnob (size_t index) { return knobs.getKnob (index); }
 
 private:
     void filterTypeChanged();
@@ -35,8 +35,7 @@ private:
     lnf::KnobLNF knobLNF;
     lnf::FilterTypeBtnsLNF filterTypeBtnsLNF;
     std::array<juce::ToggleButton, 3> filterButtons;
-    std::array<juce::Label, 3> captions;
-    std::array<std::unique_ptr<SliderParameterComponent>, 3> knobs;
+    KnobRow knobs;
 
     PanelHeading heading;
     foundation::ScopedConnectionList connections;

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "KnobRow.h"
 #include "PanelHeading.h"
-#include "SliderParameterComponent.h"
 #include "lnf/LookAndFeels.h"
 
 namespace brantel
@@ -16,14 +16,13 @@ public:
     void resized() override;
 
     /** Dry/wet, then output gain. */
-    SliderParameterComponent& getKnob (size_t index) { return *knobs[index]; }
-    juce::Label& getCaption (size_t index) { return captions[index]; }
+    SliderParameterComponent& getKnob (size_t index) { return knobs.getKnob (index); }
+    juce::Label& getCaption (size_t index) { return knobs.getCaption (index); }
 
 private:
     lnf::KnobLabelLNF knobLabelLNF;
     lnf::KnobLNF knobLNF;
-    std::array<juce::Label, 2> captions;
-    std::array<std::unique_ptr<SliderParameterComponent>, 2> knobs;
+    KnobRow knobs;
 
     PanelHeading heading;
 

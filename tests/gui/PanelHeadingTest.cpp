@@ -4,6 +4,30 @@ namespace brantel
 {
 using namespace test;
 
+TEST (PanelHeading, PlacesItsTitleOnTheCentreBetweenLinesThatEndAGapAway)
+{
+    struct Case
+    {
+        int centreX, titleWidth;
+        juce::Rectangle<int> leftLine, rightLine;
+        juce::Rectangle<float> titleBox;
+    };
+    const Case cases[] = {
+        { 186, 52, { 0, 29, 145, 1 }, { 227, 29, 145, 1 }, { 160.0f, 24.0f, 52.0f, 10.0f } },
+        { 186, 94, { 0, 29, 124, 1 }, { 248, 29, 124, 1 }, { 139.0f, 24.0f, 94.0f, 10.0f } },
+        { 99, 28, { 0, 29, 70, 1 }, { 128, 29, 70, 1 }, { 85.0f, 24.0f, 28.0f, 10.0f } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.titleWidth);
+        PanelHeading heading;
+        heading.place (c.centreX, c.titleWidth);
+        EXPECT_EQ (heading.leftLine, c.leftLine);
+        EXPECT_EQ (heading.rightLine, c.rightLine);
+        EXPECT_EQ (heading.titleBox, c.titleBox);
+    }
+}
+
 TEST_F (EditorTestFixture, EachPanelHeadingDrawsItsTitleBetweenItsTwoLines)
 {
     struct Case
