@@ -47,7 +47,7 @@ TEST_F (EditorTestFixture, EachPanelHeadingDrawsItsTitleBetweenItsTwoLines)
         const auto image = render (*c.panel);
 
         // Above the captions only the heading is drawn: the two lines and the title in its box.
-        int titlePixels = 0, solidTitlePixels = 0, strayPixels = 0;
+        int strayPixels = 0;
         for (int y = 0; y < 45; ++y)
         {
             for (int x = 0; x < image.getWidth(); ++x)
@@ -56,17 +56,14 @@ TEST_F (EditorTestFixture, EachPanelHeadingDrawsItsTitleBetweenItsTwoLines)
                 const juce::Point<int> p { x, y };
                 if (c.leftLine.contains (p) || c.rightLine.contains (p))
                     EXPECT_EQ (pixel, colours::knobValueBox) << x;
-                else if (c.titleBox.expanded (1).contains (p))
-                {
-                    titlePixels += pixel.getAlpha() > 0 ? 1 : 0;
-                    solidTitlePixels += pixel == colours::labelText ? 1 : 0;
-                }
-                else
+                else if (! c.titleBox.expanded (1).contains (p))
                     strayPixels += pixel.getAlpha() > 0 ? 1 : 0;
             }
         }
-        EXPECT_GT (titlePixels, c.titleBox.getWidth());
-        EXPECT_GT (solidTitlePixels, 0);
+
+        // The title is as wide as its box: its first letter's stem runs down the box's left edge.
+        for (int y = c.titleBox.getY() + 2; y < c.titleBox.getBottom() - 2; ++y)
+            EXPECT_EQ (image.getPixelAt (c.titleBox.getX(), y), colours::labelText) << y;
         EXPECT_EQ (strayPixels, 0);
     }
 }
