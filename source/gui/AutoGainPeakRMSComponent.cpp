@@ -2,10 +2,10 @@
 
 namespace brantel
 {
-AutoGainPeakRMSComponent::AutoGainPeakRMSComponent (PluginState& pluginState)
-    : state (pluginState)
+AutoGainPeakRMSComponent::AutoGainPeakRMSComponent (foundation::ChoiceParameter& typeParam, foundation::ParameterListeners& listeners)
+    : autoGainType (typeParam)
 {
-    const auto& choices = state.params.autoGainType->choices;
+    const auto& choices = autoGainType.choices;
     sustainButton.setButtonText (choices[0]);
     transientButton.setButtonText (choices[1]);
     sustainButton.setConnectedEdges (juce::Button::ConnectedOnBottom);
@@ -23,23 +23,21 @@ AutoGainPeakRMSComponent::AutoGainPeakRMSComponent (PluginState& pluginState)
         addAndMakeVisible (button);
     }
 
-    connections += state.getParameterListeners().addParameterListener (*state.params.autoGainType,
-                                                                       foundation::ParameterListenerThread::MessageThread,
-                                                                       [this] { autoGainTypeChanged(); });
+    connections += listeners.addParameterListener (autoGainType, foundation::ParameterListenerThread::MessageThread, [this] { autoGainTypeChanged(); });
     autoGainTypeChanged();
 }
 
 void AutoGainPeakRMSComponent::autoGainTypeChanged()
 {
-    const auto index = state.params.autoGainType->getIndex();
+    const auto index = autoGainType.getIndex();
     (index == 1 ? transientButton : sustainButton).setToggleState (true, juce::sendNotification);
 }
 
 void AutoGainPeakRMSComponent::updateAutoGainTypeParam()
 {
     const auto index = (! sustainButton.getToggleState() && transientButton.getToggleState()) ? 1 : 0;
-    if (index != state.params.autoGainType->getIndex())
-        state.params.autoGainType->setIndexNotifyingHost (index);
+    if (index != autoGainType.getIndex())
+        autoGainType.setIndexNotifyingHost (index);
 }
 
 void AutoGainPeakRMSComponent::resized()

@@ -1,19 +1,19 @@
 #pragma once
 
-#include "processor/PluginProcessor.h"
+#include "foundation/ParameterListeners.h"
 
 namespace brantel
 {
 /**
-    The automatic gain's "Sustain" / "Transient" selector. The editor keeps it off screen: it
-    mirrors auto_gain_type so the editor controller can read and enable it.
+    The automatic gain's "Sustain" / "Transient" selector, bound to auto_gain_type. The editor
+    does not show it: there the type is left to the host and to presets.
 */
 class AutoGainPeakRMSComponent : public juce::Component
 {
 public:
     static constexpr int radioGroup = 2002;
 
-    explicit AutoGainPeakRMSComponent (PluginState& state);
+    AutoGainPeakRMSComponent (foundation::ChoiceParameter& autoGainType, foundation::ParameterListeners& listeners);
 
     void resized() override;
 
@@ -26,7 +26,7 @@ public:
 private:
     void autoGainTypeChanged();
 
-    PluginState& state;
+    foundation::ChoiceParameter& autoGainType;
     juce::TextButton sustainButton, transientButton;
     foundation::ScopedConnectionList connections;
 

@@ -5,8 +5,9 @@
 namespace brantel
 {
 /**
-    The automatic gain's "Fast" / "Medium" / "Low" smoothing selector. The editor keeps it off
-    screen: it mirrors auto_gain_smoothing so the editor controller can read and enable it.
+    The automatic gain's "Fast" / "Medium" / "Low" smoothing selector, bound to
+    auto_gain_smoothing. The editor does not show it: there the smoothing is left to the host
+    and to presets.
 */
 class AutoGainSmoothingComponent : public juce::Component
 {

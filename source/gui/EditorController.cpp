@@ -4,37 +4,40 @@
 
 namespace brantel
 {
-EditorController::EditorController (PluginEditor& owner)
-    : editor (&owner)
+EditorController::EditorController (PluginEditor& owner, PluginProcessor& p)
+    : editor (owner),
+      processor (p)
 {
-    auto& loader = editor->pluginLoader;
+    auto& loader = editor.getPluginLoader();
     loader.openButton.onClick = [this]
     {
-        auto node = editor->pluginProcessor.getHostedNode();
+        auto node = processor.getHostedNode();
         if (auto* instance = node != nullptr ? dynamic_cast<juce::AudioPluginInstance*> (node->getProcessor()) : nullptr)
         {
-            if (editor->pluginWindow.getContentComponent() == nullptr)
-                editor->hostedPluginChanged (instance);
+            if (editor.getPluginWindow().getContentComponent() == nullptr)
+                editor.hostedPluginChanged (instance);
             showPluginWindow();
         }
         else
         {
-            editor->pluginLoader.onOpenPlugin();
+            editor.getPluginLoader().onOpenPlugin();
         }
     };
     loader.deactivateButton.onClick = [this]
     {
-        editor->closeHostedPlugin();
+        editor.closeHostedPlugin();
         showPluginWindow();
     };
-    editor->toolbar.getPluginsButton().onClick = [this] { showBrowserColumn (true); };
+    editor.getToolbar().getPluginsButton().onClick = [this] { showBrowserColumn (true); };
     loader.closeButton.onClick = [this] { showBrowserColumn (false); };
 
-    for (auto* button : listenedButtons())
-        button->addListener (this);
+    auto& params = processor.getParams();
+    auto& listeners = processor.getState().getParameterListeners();
+    constexpr auto messageThread = foundation::ParameterListenerThread::MessageThread;
+    connections += listeners.addParameterListener (*params.focusBand().onOff, messageThread, [this] { onOffPlugin(); });
+    connections += listeners.addParameterListener (*params.harmonicOnOff, messageThread, [this] { onOffAutoGain(); });
 
     onOffPlugin();
-    onOffAutoGain();
     onOffAutoGain();
 
     startTimer (restoreDelayMs);
@@ -42,70 +45,34 @@ EditorController::EditorController (PluginEditor& owner)
 
 EditorController::~EditorController()
 {
-    for (auto* button : listenedButtons())
-        button->removeListener (this);
+    connections.clear();
     stopTimer();
 
-    auto& loader = editor->pluginLoader;
-    for (auto* button : { &loader.openButton, &loader.deactivateButton, &loader.closeButton, &editor->toolbar.getPluginsButton() })
+    auto& loader = editor.getPluginLoader();
+    for (auto* button : { &loader.openButton, &loader.deactivateButton, &loader.closeButton, &editor.getToolbar().getPluginsButton() })
         button->onClick = nullptr;
-}
-
-std::vector<juce::Button*> EditorController::listenedButtons() const
-{
-    auto& harmonics = editor->harmonicsPanel;
-    auto& type = harmonics.getAutoGainTypeSelector();
-    return { &editor->toolbar.getPowerButton(), &harmonics.getHarmonicsButton(), &harmonics.getAutoGainSwitch(),
-             &type.getSustainButton(), &type.getTransientButton() };
-}
-
-void EditorController::buttonClicked (juce::Button* button)
-{
-    auto& harmonics = editor->harmonicsPanel;
-    auto& type = harmonics.getAutoGainTypeSelector();
-
-    if (button == &editor->toolbar.getPowerButton())
-        onOffPlugin();
-    else if (button == &harmonics.getHarmonicsButton() || button == &harmonics.getAutoGainSwitch())
-        onOffAutoGain();
-    else if (button == &type.getSustainButton() || button == &type.getTransientButton())
-        updateSmoothingOptions();
 }
 
 void EditorController::onOffPlugin()
 {
-    const auto on = editor->toolbar.getPowerButton().getToggleState();
-    for (auto* component : std::initializer_list<juce::Component*> { &editor->eqEditor, &editor->focusPanel, &editor->harmonicsPanel,
-                                                                     &editor->mixPanel, &editor->pluginLoader,
-                                                                     &editor->toolbar.getPluginsButton() })
+    const auto on = processor.getParams().focusBand().onOff->get();
+    for (auto* component : std::initializer_list<juce::Component*> { &editor.getEQEditor(), &editor.getFocusPanel(), &editor.getHarmonicsPanel(),
+                                                                     &editor.getMixPanel(), &editor.getPluginLoader(),
+                                                                     &editor.getToolbar().getPluginsButton() })
         component->setEnabled (on);
 }
 
 void EditorController::onOffAutoGain()
 {
-    updateSmoothingOptions();
-
-    auto& harmonics = editor->harmonicsPanel;
-    const auto saturationOn = harmonics.getHarmonicsButton().getToggleState();
-    const auto autoGainOn = harmonics.getAutoGainSwitch().getToggleState();
-
-    harmonics.getAutoGainTypeSelector().setEnabled (autoGainOn);
+    // The automatic gain acts only while the saturators are on, so its switch is greyed out without them.
+    const auto saturationOn = processor.getParams().harmonicOnOff->get();
+    auto& harmonics = editor.getHarmonicsPanel();
     harmonics.getAutoGainCaption().setEnabled (saturationOn);
     harmonics.getAutoGainSwitch().setEnabled (saturationOn);
 }
 
-void EditorController::updateSmoothingOptions()
-{
-    auto& harmonics = editor->harmonicsPanel;
-    harmonics.getSmoothingSelector().setEnabled (harmonics.getAutoGainSwitch().getToggleState()
-                                                 && harmonics.getAutoGainTypeSelector().getSustainButton().getToggleState());
-}
-
 void EditorController::timerCallback()
 {
-    if (editor == nullptr)
-        return;
-
     stopTimer();
     restoreGUIActivePlugin();
 }
@@ -119,16 +86,16 @@ void EditorController::restoreGUIActivePlugin()
 
 void EditorController::showBrowserColumn (bool shouldShow)
 {
-    auto& loader = editor->pluginLoader;
+    auto& loader = editor.getPluginLoader();
     for (auto* button : { &loader.openButton, &loader.deactivateButton, &loader.closeButton })
         button->setVisible (shouldShow);
-    editor->toolbar.getPluginsButton().setVisible (! shouldShow);
-    editor->resized();
+    editor.getToolbar().getPluginsButton().setVisible (! shouldShow);
+    editor.resized();
 }
 
 void EditorController::showPluginWindow()
 {
-    auto& window = editor->pluginWindow;
+    auto& window = editor.getPluginWindow();
     window.setAlwaysOnTop (true);
     window.setVisible (true);
     window.toFront (true);

@@ -1,42 +1,43 @@
 #pragma once
 
+#include "foundation/Signal.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace brantel
 {
 class PluginEditor;
+class PluginProcessor;
 
 /**
-    Keeps the editor's enabled states in step with its on/off buttons, shows and hides the
-    plug-in browser column, and once, shortly after the editor opens, hosts the plug-in that
-    the saved state names.
+    Keeps the editor's enabled states in step with the power switch and saturation, shows and
+    hides the plug-in browser column, and once, shortly after the editor opens, hides the
+    column it opened with.
 
-    The buttons it listens to are bound to parameters, so a change from the host, automation
-    or a preset reaches it as a click too.
+    It follows the parameters themselves, so a change from the host, automation or a preset
+    reaches it just as a click does.
 */
-class EditorController : public juce::Button::Listener,
-                         public juce::Timer
+class EditorController : public juce::Timer
 {
 public:
     static constexpr int restoreDelayMs = 100;
 
-    explicit EditorController (PluginEditor& editor);
+    EditorController (PluginEditor& editor, PluginProcessor& processor);
     ~EditorController() override;
 
-    void buttonClicked (juce::Button* button) override;
     void timerCallback() override;
 
 private:
     void onOffPlugin();
     void onOffAutoGain();
-    void updateSmoothingOptions();
     void restoreGUIActivePlugin();
 
     void showBrowserColumn (bool shouldShow);
     void showPluginWindow();
-    std::vector<juce::Button*> listenedButtons() const;
 
-    PluginEditor* editor = nullptr;
+    PluginEditor& editor;
+    PluginProcessor& processor;
+    foundation::ScopedConnectionList connections;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EditorController)
 };

@@ -8,35 +8,27 @@ namespace
     constexpr std::array<int, 3> selectorTypeIndex { 2, 1, 3 };
 } // namespace
 
-HarmonicComponent::HarmonicComponent (PluginState& pluginState)
-    : state (pluginState)
+HarmonicComponent::HarmonicComponent (const Parameters& params, foundation::ParameterListeners& listeners)
+    : saturationType (params.saturationType),
+      harmonicOnOff (params.harmonicOnOff),
+      knobs (knobLabelLNF, { { params.crunch, crunchLNF }, { params.warmth, warmthLNF }, { params.grit, gritLNF } })
 {
-    auto& params = state.params;
-    const std::array<juce::RangedAudioParameter*, 3> knobParams { params.crunchSaturator, params.warmthSaturator, params.gritSaturator };
-    const std::array<juce::LookAndFeel*, 3> knobLooks { &crunchLNF, &warmthLNF, &gritLNF };
+    knobs.addTo (*this);
 
-    for (size_t i = 0; i < knobParams.size(); ++i)
+    for (size_t i = 0; i < selectors.size(); ++i)
     {
-        captions[i].setText (knobParams[i]->getName (100), juce::dontSendNotification);
-        captions[i].setLookAndFeel (&knobLabelLNF);
-        addAndMakeVisible (captions[i]);
-
-        knobs[i] = std::make_unique<SliderParameterComponent> (*knobParams[i]);
-        knobs[i]->setLookAndFeel (knobLooks[i]);
-        addAndMakeVisible (*knobs[i]);
-
         // Sits in the first 21 pixels of the knob's value strip, which the knob look leaves free.
         auto& selector = selectors[i];
         selector.setClickingTogglesState (true);
         selector.setLookAndFeel (&powerBtnsLNF);
         selector.onClick = [this, &selector] { updateTypeParam (selector); };
-        knobs[i]->addAndMakeVisible (selector);
+        knobs.getKnob (i).addAndMakeVisible (selector);
         selector.setBounds (0, 79, 21, 21);
     }
 
-    connections += state.getParameterListeners().addParameterListener (*params.saturationType,
-                                                                       foundation::ParameterListenerThread::MessageThread,
-                                                                       [this] { saturationTypeChanged(); });
+    connections += listeners.addParameterListener (saturationType,
+                                                   foundation::ParameterListenerThread::MessageThread,
+                                                   [this] { saturationTypeChanged(); });
     saturationTypeChanged();
 }
 
@@ -45,7 +37,7 @@ void HarmonicComponent::saturationTypeChanged()
     for (auto& selector : selectors)
         selector.setToggleState (false, juce::dontSendNotification);
 
-    const auto index = state.params.saturationType->getIndex();
+    const auto index = saturationType.getIndex();
     for (size_t i = 0; i < selectors.size(); ++i)
         if (selectorTypeIndex[i] == index)
             selectors[i].setToggleState (true, juce::dontSendNotification);
@@ -53,11 +45,10 @@ void HarmonicComponent::saturationTypeChanged()
 
 void HarmonicComponent::updateTypeParam (juce::Button& clicked)
 {
-    auto& params = state.params;
     const auto on = clicked.getToggleState();
 
-    if (on != (static_cast<juce::RangedAudioParameter&> (*params.harmonicOnOff).getValue() >= 0.5f))
-        params.harmonicOnOff->setStateNotifyingHost (on);
+    if (on != (static_cast<juce::RangedAudioParameter&> (harmonicOnOff).getValue() >= 0.5f))
+        harmonicOnOff.setStateNotifyingHost (on);
 
     auto index = 0;
     if (on)
@@ -68,18 +59,13 @@ void HarmonicComponent::updateTypeParam (juce::Button& clicked)
         index = selectorTypeIndex[static_cast<size_t> (std::distance (selectors.begin(), it))];
     }
 
-    if (index != params.saturationType->getIndex())
-        params.saturationType->setIndexNotifyingHost (index);
+    if (index != saturationType.getIndex())
+        saturationType.setIndexNotifyingHost (index);
 }
 
 void HarmonicComponent::resized()
 {
-    for (size_t i = 0; i < knobs.size(); ++i)
-    {
-        const auto x = 114 * static_cast<int> (i);
-        captions[i].setBounds (x, 61, 84, 13);
-        knobs[i]->setBounds (x, 68, 84, 100);
-    }
+    knobs.layOut (0);
 }
 
 } // namespace brantel

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "KnobRow.h"
 #include "RadioButton.h"
-#include "SliderParameterComponent.h"
+#include "foundation/ParameterListeners.h"
 #include "lnf/LookAndFeels.h"
-#include "processor/PluginProcessor.h"
 
 namespace brantel
 {
@@ -22,7 +22,17 @@ public:
         grit,
     };
 
-    explicit HarmonicComponent (PluginState& state);
+    /** What the panel shows and writes: a knob per saturator, the choice among them and the switch. */
+    struct Parameters
+    {
+        juce::RangedAudioParameter& crunch;
+        juce::RangedAudioParameter& warmth;
+        juce::RangedAudioParameter& grit;
+        foundation::ChoiceParameter& saturationType;
+        foundation::BoolParameter& harmonicOnOff;
+    };
+
+    HarmonicComponent (const Parameters& params, foundation::ParameterListeners& listeners);
 
     void resized() override;
 
@@ -30,21 +40,21 @@ public:
     void updateTypeParam (juce::Button& clicked);
 
     RadioButton& getSelector (Saturator s) { return selectors[s]; }
-    SliderParameterComponent& getKnob (Saturator s) { return *knobs[s]; }
-    juce::Label& getCaption (Saturator s) { return captions[s]; }
+    SliderParameterComponent& getKnob (Saturator s) { return knobs.getKnob (s); }
+    juce::Label& getCaption (Saturator s) { return knobs.getCaption (s); }
 
 private:
     void saturationTypeChanged();
 
-    PluginState& state;
+    foundation::ChoiceParameter& saturationType;
+    foundation::BoolParameter& harmonicOnOff;
     lnf::KnobLabelLNF knobLabelLNF;
     lnf::KnobGradCrunchLNF crunchLNF;
     lnf::KnobGradWarmthLNF warmthLNF;
     lnf::KnobGradGritLNF gritLNF;
     lnf::PowerBtnsLNF powerBtnsLNF;
 
-    std::array<juce::Label, 3> captions;
-    std::array<std::unique_ptr<SliderParameterComponent>, 3> knobs;
+    KnobRow knobs;
     std::array<RadioButton, 3> selectors;
 
     foundation::ScopedConnectionList connections;

@@ -16,6 +16,14 @@ juce::Rectangle<float> PanelHeading::boxAround (juce::Point<float> centre, float
     return juce::Rectangle<float> (width, height).withCentre (centre);
 }
 
+void PanelHeading::place (int centreX, int titleWidth)
+{
+    const auto lineWidth = centreX - titleWidth / 2 - gap;
+    leftLine = { 0, lineY, lineWidth, 1 };
+    rightLine = { 2 * centreX - lineWidth, lineY, lineWidth, 1 };
+    titleBox = boxAround ({ static_cast<float> (centreX), static_cast<float> (lineY) }, static_cast<float> (titleWidth), static_cast<float> (titleHeight));
+}
+
 void PanelHeading::paint (juce::Graphics& g) const
 {
     g.setColour (colours::knobValueBox);

@@ -10,6 +10,10 @@ namespace brantel
 */
 struct PanelHeading
 {
+    static constexpr int lineY = 29;
+    static constexpr int titleHeight = 10;
+    static constexpr int gap = 15; // between the title's box and either line
+
     juce::Rectangle<int> leftLine, rightLine;
     juce::Path title;
     juce::Rectangle<float> titleBox;
@@ -19,6 +23,12 @@ struct PanelHeading
 
     /** The box of the given size centred on the point. */
     static juce::Rectangle<float> boxAround (juce::Point<float> centre, float width, float height);
+
+    /**
+        Centres a title box of the given width on x = centreX, with the lines from x = 0 up to
+        the box and from the box on to x = 2 * centreX. An even width keeps the box on whole pixels.
+    */
+    void place (int centreX, int titleWidth);
 
     void paint (juce::Graphics& g) const;
 };

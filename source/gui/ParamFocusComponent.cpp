@@ -9,15 +9,14 @@ namespace
     const std::array<const char*, 3> filterButtonIDs { "top", "middle", "bottom" };
 } // namespace
 
-ParamFocusComponent::ParamFocusComponent (PluginState& pluginState)
-    : state (pluginState)
+ParamFocusComponent::ParamFocusComponent (foundation::eq::EQBandParams& band, foundation::ParameterListeners& listeners)
+    : type (*band.type),
+      knobs (knobLabelLNF, { { *band.freq, knobLNF }, { *band.q, knobLNF }, { *band.gain, knobLNF } })
 {
-    auto& band = state.params.focusBand();
-
     for (size_t i = 0; i < filterButtons.size(); ++i)
     {
         auto& button = filterButtons[i];
-        button.setButtonText (band.type->choices[static_cast<int> (i)]);
+        button.setButtonText (type.choices[static_cast<int> (i)]);
         button.setComponentID (filterButtonIDs[i]);
         button.setClickingTogglesState (true);
         button.setRadioGroupId (filterTypeRadioGroup);
@@ -26,40 +25,24 @@ ParamFocusComponent::ParamFocusComponent (PluginState& pluginState)
         addAndMakeVisible (button);
     }
 
-    const std::array<juce::RangedAudioParameter*, 3> knobParams { band.freq, band.q, band.gain };
-    for (size_t i = 0; i < knobParams.size(); ++i)
-    {
-        captions[i].setText (knobParams[i]->getName (100), juce::dontSendNotification);
-        captions[i].setLookAndFeel (&knobLabelLNF);
-        addAndMakeVisible (captions[i]);
+    knobs.addTo (*this);
 
-        knobs[i] = std::make_unique<SliderParameterComponent> (*knobParams[i]);
-        knobs[i]->setLookAndFeel (&knobLNF);
-        addAndMakeVisible (*knobs[i]);
-    }
-
-    connections += state.getParameterListeners().addParameterListener (*band.type,
-                                                                       foundation::ParameterListenerThread::MessageThread,
-                                                                       [this] { filterTypeChanged(); });
+    connections += listeners.addParameterListener (type, foundation::ParameterListenerThread::MessageThread, [this] { filterTypeChanged(); });
     filterTypeChanged();
 
-    heading.leftLine = { 0, 29, 145, 1 };
-    heading.rightLine = { 227, 29, 145, 1 };
-    heading.titleBox = PanelHeading::boxAround ({ 186.0f, 29.0f }, 52.0f, 10.0f);
     heading.title = PanelHeading::pathFromData (paths::focusPathData, paths::focusPathDataSize);
 }
 
 void ParamFocusComponent::filterTypeChanged()
 {
     // The radio group darkens the other buttons; their click callbacks then find nothing to write.
-    const auto index = state.params.focusBand().type->getIndex();
+    const auto index = type.getIndex();
     if (juce::isPositiveAndBelow (index, static_cast<int> (filterButtons.size())))
         filterButtons[static_cast<size_t> (index)].setToggleState (true, juce::sendNotification);
 }
 
 void ParamFocusComponent::updateFilterTypeParam()
 {
-    auto& type = *state.params.focusBand().type;
     for (size_t i = 0; i < filterButtons.size(); ++i)
     {
         if (! filterButtons[i].getToggleState())
@@ -81,12 +64,9 @@ void ParamFocusComponent::resized()
     for (size_t i = 0; i < filterButtons.size(); ++i)
         filterButtons[i].setBounds (0, 70 + 28 * static_cast<int> (i), 30, 28);
 
-    for (size_t i = 0; i < knobs.size(); ++i)
-    {
-        const auto x = 60 + 114 * static_cast<int> (i);
-        captions[i].setBounds (x, 61, 84, 13);
-        knobs[i]->setBounds (x, 68, 84, 100);
-    }
+    // The type buttons take the first 60 pixels; the heading spans the panel's 372.
+    knobs.layOut (60);
+    heading.place (186, 52);
 }
 
 } // namespace brantel

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "KnobRow.h"
 #include "PanelHeading.h"
-#include "SliderParameterComponent.h"
+#include "foundation/ParameterListeners.h"
+#include "foundation/StandardEQParameters.h"
 #include "lnf/LookAndFeels.h"
-#include "processor/PluginProcessor.h"
 
 namespace brantel
 {
@@ -13,7 +14,7 @@ class ParamFocusComponent : public juce::Component
 public:
     static constexpr int filterTypeRadioGroup = 2004;
 
-    explicit ParamFocusComponent (PluginState& state);
+    ParamFocusComponent (foundation::eq::EQBandParams& band, foundation::ParameterListeners& listeners);
 
     void paint (juce::Graphics& g) override;
     void resized() override;
@@ -22,20 +23,19 @@ public:
     void updateFilterTypeParam();
 
     juce::ToggleButton& getFilterButton (size_t index) { return filterButtons[index]; }
-    juce::Label& getCaption (size_t index) { return captions[index]; }
+    juce::Label& getCaption (size_t index) { return knobs.getCaption (index); }
     /** Frequency, Q and gain, in that order. */
-    SliderParameterComponent& getKnob (size_t index) { return *knobs[index]; }
+    SliderParameterComponent& getKnob (size_t index) { return knobs.getKnob (index); }
 
 private:
     void filterTypeChanged();
 
-    PluginState& state;
+    foundation::ChoiceParameter& type;
     lnf::KnobLabelLNF knobLabelLNF;
     lnf::KnobLNF knobLNF;
     lnf::FilterTypeBtnsLNF filterTypeBtnsLNF;
     std::array<juce::ToggleButton, 3> filterButtons;
-    std::array<juce::Label, 3> captions;
-    std::array<std::unique_ptr<SliderParameterComponent>, 3> knobs;
+    KnobRow knobs;
 
     PanelHeading heading;
     foundation::ScopedConnectionList connections;

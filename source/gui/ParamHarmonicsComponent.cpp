@@ -4,12 +4,11 @@
 
 namespace brantel
 {
-ParamHarmonicsComponent::ParamHarmonicsComponent (PluginState& state)
-    : harmonicOnOff (*state.params.harmonicOnOff),
-      harmonics (state),
-      autoGainType (state),
-      autoGainOnOff (*state.params.autoGainOnOff),
-      autoGainSmoothing (*state.params.autoGainSmoothing, state.getParameterListeners())
+ParamHarmonicsComponent::ParamHarmonicsComponent (const HarmonicComponent::Parameters& saturators,
+                                                  juce::RangedAudioParameter& autoGainSwitchParam,
+                                                  foundation::ParameterListeners& listeners)
+    : harmonics (saturators, listeners),
+      autoGainOnOff (autoGainSwitchParam)
 {
     addAndMakeVisible (harmonics);
 
@@ -19,10 +18,6 @@ ParamHarmonicsComponent::ParamHarmonicsComponent (PluginState& state)
     autoGainOnOff.setLookAndFeel (&automaticGainBtnLNF);
     addAndMakeVisible (autoGainOnOff);
 
-    // The heading spans the first 372 pixels, centred on x = 186, like the focus panel's.
-    heading.leftLine = { 0, 29, 124, 1 };
-    heading.rightLine = { 248, 29, 124, 1 };
-    heading.titleBox = PanelHeading::boxAround ({ 186.0f, 29.0f }, 94.0f, 10.0f);
     heading.title = PanelHeading::pathFromData (paths::harmonicsPathData, paths::harmonicsPathDataSize);
 }
 
@@ -36,6 +31,9 @@ void ParamHarmonicsComponent::resized()
     harmonics.setBounds (0, 0, 312, getHeight());
     autoGainCaption.setBounds (315, 61, 84, 26);
     autoGainOnOff.setBounds (342, 100, 30, 56);
+
+    // The heading spans the first 372 pixels, centred on x = 186, like the focus panel's.
+    heading.place (186, 94);
 }
 
 } // namespace brantel

@@ -4,23 +4,10 @@
 
 namespace brantel
 {
-ParamMixComponent::ParamMixComponent (PluginState& state)
+ParamMixComponent::ParamMixComponent (juce::RangedAudioParameter& dryWet, juce::RangedAudioParameter& outputGain)
+    : knobs (knobLabelLNF, { { dryWet, knobLNF }, { outputGain, knobLNF } })
 {
-    const std::array<juce::RangedAudioParameter*, 2> knobParams { state.params.dryWet, state.params.outputGain };
-    for (size_t i = 0; i < knobParams.size(); ++i)
-    {
-        captions[i].setText (knobParams[i]->getName (100), juce::dontSendNotification);
-        captions[i].setLookAndFeel (&knobLabelLNF);
-        addAndMakeVisible (captions[i]);
-
-        knobs[i] = std::make_unique<SliderParameterComponent> (*knobParams[i]);
-        knobs[i]->setLookAndFeel (&knobLNF);
-        addAndMakeVisible (*knobs[i]);
-    }
-
-    heading.leftLine = { 0, 29, 70, 1 };
-    heading.rightLine = { 128, 29, 70, 1 };
-    heading.titleBox = PanelHeading::boxAround ({ 99.0f, 29.0f }, 28.0f, 10.0f);
+    knobs.addTo (*this);
     heading.title = PanelHeading::pathFromData (paths::mixPathData, paths::mixPathDataSize);
 }
 
@@ -31,12 +18,9 @@ void ParamMixComponent::paint (juce::Graphics& g)
 
 void ParamMixComponent::resized()
 {
-    for (size_t i = 0; i < knobs.size(); ++i)
-    {
-        const auto x = 114 * static_cast<int> (i);
-        captions[i].setBounds (x, 61, 84, 13);
-        knobs[i]->setBounds (x, 68, 84, 100);
-    }
+    knobs.layOut (0);
+    // Centred over the two knobs, which span 198 pixels.
+    heading.place (99, 28);
 }
 
 } // namespace brantel

@@ -1,9 +1,8 @@
 #pragma once
 
+#include "KnobRow.h"
 #include "PanelHeading.h"
-#include "SliderParameterComponent.h"
 #include "lnf/LookAndFeels.h"
-#include "processor/PluginProcessor.h"
 
 namespace brantel
 {
@@ -11,20 +10,19 @@ namespace brantel
 class ParamMixComponent : public juce::Component
 {
 public:
-    explicit ParamMixComponent (PluginState& state);
+    ParamMixComponent (juce::RangedAudioParameter& dryWet, juce::RangedAudioParameter& outputGain);
 
     void paint (juce::Graphics& g) override;
     void resized() override;
 
     /** Dry/wet, then output gain. */
-    SliderParameterComponent& getKnob (size_t index) { return *knobs[index]; }
-    juce::Label& getCaption (size_t index) { return captions[index]; }
+    SliderParameterComponent& getKnob (size_t index) { return knobs.getKnob (index); }
+    juce::Label& getCaption (size_t index) { return knobs.getCaption (index); }
 
 private:
     lnf::KnobLabelLNF knobLabelLNF;
     lnf::KnobLNF knobLNF;
-    std::array<juce::Label, 2> captions;
-    std::array<std::unique_ptr<SliderParameterComponent>, 2> knobs;
+    KnobRow knobs;
 
     PanelHeading heading;
 

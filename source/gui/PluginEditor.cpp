@@ -11,20 +11,33 @@ namespace
         return { stored.first > 0 ? stored.first : PluginNonParameterState::defaultEditorWidth,
                  stored.second > 0 ? stored.second : PluginNonParameterState::defaultEditorHeight };
     }
+
+    HarmonicComponent::Parameters saturatorsOf (PluginParameterState& params)
+    {
+        return { *params.crunchSaturator, *params.warmthSaturator, *params.gritSaturator, *params.saturationType, *params.harmonicOnOff };
+    }
 } // namespace
 
 PluginEditor::PluginEditor (PluginProcessor& p)
     : juce::AudioProcessorEditor (p),
       pluginProcessor (p),
       hostContextProvider (p, *this),
-      toolbar (p),
-      eqEditor (p),
-      focusPanel (p.getState()),
-      harmonicsPanel (p.getState()),
-      mixPanel (p.getState()),
+      presetFileInterface (p.getPresetManager()),
+      toolbar (*p.getParams().power, p.getState().getParameterListeners(), p.getPresetManager(), presetFileInterface),
+      eqEditor (p.getParams().focusBand(),
+                p.getState().getParameterListeners(),
+                [&p] { return p.getSampleRate(); },
+                p.getInputSpectrum(),
+                p.getOutputSpectrum(),
+                { *p.getParams().harmonicOnOff, *p.getParams().saturationType }),
+      focusPanel (p.getParams().focusBand(), p.getState().getParameterListeners()),
+      harmonicsPanel (saturatorsOf (p.getParams()), *p.getParams().autoGainOnOff, p.getState().getParameterListeners()),
+      mixPanel (*p.getParams().dryWet, *p.getParams().outputGain),
       pluginLoader (p.getPluginManager())
 {
     juce::LookAndFeel::setDefaultLookAndFeel (&globalLNF);
+    // The browser knows none of the editor's looks; its close button is drawn as a cross here.
+    pluginLoader.closeButton.setLookAndFeel (&hidePluginListLNF);
 
     // Later children are drawn over earlier ones.
     addAndMakeVisible (toolbar);
@@ -55,7 +68,7 @@ PluginEditor::PluginEditor (PluginProcessor& p)
             setSize (w, h);
         });
 
-    controller = std::make_unique<EditorController> (*this);
+    controller = std::make_unique<EditorController> (*this, p);
 
     p.getPluginManager().addListener (this);
 }

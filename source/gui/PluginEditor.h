@@ -12,6 +12,8 @@
 #include "hosting/PluginLoaderComponent.h"
 #include "hosting/PluginManager.h"
 #include "lnf/LookAndFeels.h"
+#include "presets/PresetFileInterface.h"
+#include "processor/PluginProcessor.h"
 
 namespace brantel
 {
@@ -45,19 +47,27 @@ public:
     /** The separate desktop window that shows the hosted plug-in's own editor. */
     PluginDocumentWindow& getPluginWindow() noexcept { return pluginWindow; }
 
+    /** The parts the controller enables, shows and hides. */
+    ToolbarComponent& getToolbar() noexcept { return toolbar; }
+    eq::EQEditor& getEQEditor() noexcept { return eqEditor; }
+    ParamFocusComponent& getFocusPanel() noexcept { return focusPanel; }
+    ParamHarmonicsComponent& getHarmonicsPanel() noexcept { return harmonicsPanel; }
+    ParamMixComponent& getMixPanel() noexcept { return mixPanel; }
+    PluginLoaderComponent& getPluginLoader() noexcept { return pluginLoader; }
+
     /** Width of the browser column at the right while it is shown. */
     static constexpr int browserWidth = 400;
 
 private:
-    friend class EditorController;
-
     bool isBrowserColumnShown() const;
 
-    // Declared first so that it outlives every component it styles.
+    // Declared first so that they outlive every component they style.
     lnf::GlobalLNF globalLNF;
+    lnf::HidePluginListBtnLNF hidePluginListLNF;
     PluginProcessor& pluginProcessor;
     foundation::HostContextProvider hostContextProvider;
 
+    PresetFileInterface presetFileInterface;
     ToolbarComponent toolbar;
     FootbarComponent footbar;
     eq::EQEditor eqEditor;

@@ -2,7 +2,6 @@
 
 #include "ImagesData.h"
 #include "PanelHeading.h"
-#include "PluginEditor.h"
 #include "lnf/PathData.h"
 
 namespace brantel
@@ -30,10 +29,13 @@ void ToolbarComponent::TitleComponent::paint (juce::Graphics& g)
     }
 }
 
-ToolbarComponent::ToolbarComponent (PluginProcessor& processor)
-    : power (*processor.getParams().focusBand().onOff),
-      presetFileInterface (processor.getPresetManager()),
-      presetsComp (processor.getPresetManager(), presetFileInterface)
+ToolbarComponent::ToolbarComponent (foundation::BoolParameter& powerParam,
+                                    foundation::ParameterListeners& listeners,
+                                    foundation::presets::PresetManager& presetManager,
+                                    PresetFileInterface& fileInterface)
+    : power (powerParam),
+      presetFileInterface (fileInterface),
+      presetsComp (presetManager, presetFileInterface)
 {
     powerButton.setClickingTogglesState (true);
     const auto image = juce::ImageCache::getFromMemory (images::bypass_btn_png, images::bypass_btn_pngSize);
@@ -43,9 +45,7 @@ ToolbarComponent::ToolbarComponent (PluginProcessor& processor)
     addAndMakeVisible (powerButton);
 
     // Off is drawn fainter than the off image alone, so the whole editor reads as switched off.
-    connections += processor.getState().getParameterListeners().addParameterListener (power,
-                                                                                      foundation::ParameterListenerThread::MessageThread,
-                                                                                      [this] { powerChanged(); });
+    connections += listeners.addParameterListener (power, foundation::ParameterListenerThread::MessageThread, [this] { powerChanged(); });
     powerChanged();
 
     addAndMakeVisible (title);

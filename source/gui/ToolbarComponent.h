@@ -1,17 +1,16 @@
 #pragma once
 
+#include "foundation/ParameterListeners.h"
 #include "foundation/presets/PresetsComponent.h"
 #include "lnf/LookAndFeels.h"
 #include "presets/PresetFileInterface.h"
 
 namespace brantel
 {
-class PluginProcessor;
-
 /**
     The strip across the top of the editor: the power switch, the product title, the preset
-    bar and "PLUGINS". It owns the preset file interface, so presets saved from here carry the
-    hosted plug-in, and a preset loaded while it exists hosts the plug-in it names.
+    bar and "PLUGINS". While it exists, the hosted plug-in named by each preset loaded is
+    handed to onPresetHostedPlugin.
 */
 class ToolbarComponent : public juce::Component
 {
@@ -37,7 +36,10 @@ public:
         SharedFonts fonts;
     };
 
-    explicit ToolbarComponent (PluginProcessor& processor);
+    ToolbarComponent (foundation::BoolParameter& power,
+                      foundation::ParameterListeners& listeners,
+                      foundation::presets::PresetManager& presetManager,
+                      PresetFileInterface& presetFileInterface);
     ~ToolbarComponent() override = default;
 
     void paint (juce::Graphics& g) override;
@@ -59,7 +61,7 @@ private:
     juce::ImageButton powerButton;
     juce::TextButton pluginsButton { "PLUGINS" };
     std::unique_ptr<juce::ButtonParameterAttachment> powerAttachment;
-    PresetFileInterface presetFileInterface;
+    PresetFileInterface& presetFileInterface;
     PresetsComp presetsComp;
 
     foundation::ScopedConnectionList connections;

@@ -1,7 +1,6 @@
 #include "PluginLoaderComponent.h"
 
 #include "PluginManager.h"
-#include "gui/lnf/Colours.h"
 
 namespace brantel
 {
@@ -31,8 +30,6 @@ PluginLoaderComponent::PluginLoaderComponent (PluginManager& manager)
 
     // Rows are components of the table, so their double-clicks only reach the panel this way.
     table.addMouseListener (this, true);
-
-    closeButton.setLookAndFeel (&hidePluginListLNF);
 
     addAndMakeVisible (pluginList);
     addAndMakeVisible (openButton);
@@ -88,18 +85,18 @@ void PluginLoaderComponent::paint (juce::Graphics& g)
     const auto h = getHeight();
     const auto listTop = pluginList.getY();
 
-    g.fillAll (colours::bgLight);
+    g.fillAll (findColour (backgroundColourId));
 
-    g.setColour (colours::bgMed);
+    g.setColour (findColour (listBackgroundColourId));
     g.fillRect (pluginList.getBounds());
 
-    g.setColour (colours::bgShadow);
+    g.setColour (findColour (shadowColourId));
     g.fillRect (0, 0, 1, h);
 
-    g.setColour (colours::bgHighlight);
+    g.setColour (findColour (highlightColourId));
     g.fillRect (0, 0, w, 1);
 
-    g.setColour (colours::bgShadow);
+    g.setColour (findColour (shadowColourId));
     g.fillRect (0, listTop - 1, w, 1);
     g.fillRect (0, h - 1, w, 1);
     g.fillRect (0, h - listViewFooterHeight, w, 1);

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "gui/lnf/LookAndFeels.h"
-
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
@@ -15,10 +13,21 @@ class PluginManager;
     scanning (which runs through the scanner program), and the buttons that open, unload and
     hide. Double-clicking a plug-in's row, or pressing OPEN with nothing hosted, hands the
     chosen description to onPluginChosen. Message thread only.
+
+    Its colours come from the ids below, set on it or on its look-and-feel, and whoever shows
+    the panel gives the close button its look: the browser knows nothing of the editor's style.
 */
 class PluginLoaderComponent : public juce::Component
 {
 public:
+    enum ColourIds
+    {
+        backgroundColourId = 0x2c1d001, // behind the buttons
+        listBackgroundColourId,         // behind the table and the options button
+        highlightColourId,              // the top edge
+        shadowColourId,                 // the left edge, the bottom edge and the lines around the table
+    };
+
     explicit PluginLoaderComponent (PluginManager& manager);
     ~PluginLoaderComponent() override;
 
@@ -39,8 +48,6 @@ public:
     static constexpr int listViewFooterHeight = 30;
 
 private:
-    // Declared before the button it styles, so it outlives it.
-    lnf::HidePluginListBtnLNF hidePluginListLNF;
     juce::KnownPluginList& knownPluginList;
     juce::PluginListComponent pluginList;
 

@@ -53,19 +53,20 @@ TEST_F (ControllerTest, ThePowerSwitchGreysOutAndDisablesTheEditorAndBackAgain)
     EXPECT_FALSE (child<ParamMixComponent>().isEnabled());
 }
 
-TEST_F (ControllerTest, SaturationAndAutomaticGainEnableTheAutomaticGainControls)
+TEST_F (ControllerTest, SaturationEnablesTheAutomaticGainSwitch)
 {
+    // Only saturation decides; the automatic gain's own settings do not.
     struct Case
     {
         bool saturation, autoGain, transient;
-        bool switchEnabled, typeEnabled, smoothingEnabled;
+        bool switchEnabled;
     };
     const Case cases[] = {
-        { false, false, false, false, false, false },
-        { true, false, false, true, false, false },
-        { true, true, false, true, true, true },
-        { true, true, true, true, true, false },
-        { false, true, false, false, true, true },
+        { false, false, false, false },
+        { true, false, false, true },
+        { true, true, false, true },
+        { true, true, true, true },
+        { false, true, false, false },
     };
     for (const auto& c : cases)
     {
@@ -76,8 +77,6 @@ TEST_F (ControllerTest, SaturationAndAutomaticGainEnableTheAutomaticGainControls
 
         EXPECT_EQ (harmonics.getAutoGainSwitch().isEnabled(), c.switchEnabled);
         EXPECT_EQ (harmonics.getAutoGainCaption().isEnabled(), c.switchEnabled);
-        EXPECT_EQ (harmonics.getAutoGainTypeSelector().isEnabled(), c.typeEnabled);
-        EXPECT_EQ (harmonics.getSmoothingSelector().isEnabled(), c.smoothingEnabled);
     }
 
     // Turning saturation off with its selector greys out the switch too.

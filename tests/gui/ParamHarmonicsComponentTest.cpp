@@ -1,4 +1,6 @@
 #include "EditorTestFixture.h"
+#include "gui/AutoGainPeakRMSComponent.h"
+#include "gui/AutoGainSmoothingComponent.h"
 
 namespace brantel
 {
@@ -132,50 +134,14 @@ TEST_F (HarmonicsPanelTest, HostChangesLightTheSelectorsWithoutClickCallbacks)
         selector (s).removeListener (&counter);
 }
 
-TEST_F (HarmonicsPanelTest, TheHiddenMirrorsAreNeverShownYetFollowTheirParameters)
+TEST_F (HarmonicsPanelTest, HoldsOnlyWhatItShows)
 {
-    auto& type = panel.getAutoGainTypeSelector();
-    auto& smoothing = panel.getSmoothingSelector();
-    for (auto* hidden : { panel.getHarmonicsButton().getParentComponent(), static_cast<juce::Component*> (&type),
-                          static_cast<juce::Component*> (&smoothing) })
-    {
-        EXPECT_EQ (hidden->getParentComponent(), nullptr);
-        EXPECT_FALSE (hidden->isShowing());
-    }
-
-    hostSets (*params.harmonicOnOff, 1.0f);
-    EXPECT_TRUE (panel.getHarmonicsButton().getToggleState());
-
-    hostSets (*params.autoGainType, 1.0f);
-    EXPECT_FALSE (type.getSustainButton().getToggleState());
-    EXPECT_TRUE (type.getTransientButton().getToggleState());
-
-    hostSets (*params.autoGainSmoothing, 2.0f);
-    EXPECT_EQ (std::vector<bool> ({ smoothing.getButton (0).getToggleState(), smoothing.getButton (1).getToggleState(),
-                                    smoothing.getButton (2).getToggleState() }),
-               std::vector<bool> ({ false, false, true }));
-}
-
-TEST_F (HarmonicsPanelTest, TheHiddenSelectorsWriteTheirChoices)
-{
-    auto& type = panel.getAutoGainTypeSelector();
-    auto& smoothing = panel.getSmoothingSelector();
-    hostSets (*params.harmonicOnOff, 1.0f);
-    click (panel.getAutoGainSwitch());
-    ASSERT_TRUE (params.autoGainOnOff->get());
-
-    click (type.getTransientButton());
-    EXPECT_EQ (params.autoGainType->getIndex(), 1);
-    click (type.getSustainButton());
-    EXPECT_EQ (params.autoGainType->getIndex(), 0);
-
-    click (smoothing.getButton (1));
-    EXPECT_EQ (params.autoGainSmoothing->getIndex(), 1);
-
-    // A selector with nothing lit writes nothing.
-    smoothing.getButton (1).setToggleState (false, juce::dontSendNotification);
-    smoothing.updateSmoothingParam();
-    EXPECT_EQ (params.autoGainSmoothing->getIndex(), 1);
+    // The automatic gain's type and smoothing are left to the host and to presets: no selector
+    // for them is built, shown or not.
+    EXPECT_EQ (findDescendant<AutoGainPeakRMSComponent> (editor), nullptr);
+    EXPECT_EQ (findDescendant<AutoGainSmoothingComponent> (editor), nullptr);
+    const juce::Array<juce::Component*> children { &harmonics, &panel.getAutoGainCaption(), panel.getAutoGainSwitch().getParentComponent() };
+    EXPECT_EQ (panel.getChildren(), children);
 }
 
 } // namespace brantel

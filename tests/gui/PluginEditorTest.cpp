@@ -112,6 +112,13 @@ TEST_F (EditorFixture, TheBrowserColumnFollowsItsCloseButton)
     EXPECT_EQ (eqEditor.getBounds(), juce::Rectangle<int> (0, 50, 1204, 505));
 }
 
+TEST_F (EditorFixture, DrawsTheBrowsersCloseButtonAsACross)
+{
+    auto& browser = child<PluginLoaderComponent>();
+    EXPECT_NE (dynamic_cast<lnf::HidePluginListBtnLNF*> (&browser.closeButton.getLookAndFeel()), nullptr);
+    EXPECT_EQ (dynamic_cast<lnf::HidePluginListBtnLNF*> (&browser.openButton.getLookAndFeel()), nullptr);
+}
+
 TEST_F (EditorFixture, DrawsTheSeamAboveTheBottomPanels)
 {
     const auto image = test::render (*editor);
@@ -131,12 +138,25 @@ TEST_F (EditorFixture, TheFootbarShowsTheVersionOverItsTopShadow)
     EXPECT_EQ (image.getPixelAt (700, 0), colours::bgShadow);
     EXPECT_EQ (image.getPixelAt (700, 1), colours::bgDark);
 
-    // The version text is drawn somewhere in the first characters' cell.
-    bool anyText = false;
-    for (int x = 10; x < 60 && ! anyText; ++x)
-        for (int y = 2; y < 24 && ! anyText; ++y)
-            anyText = image.getPixelAt (x, y) != colours::bgDark;
-    EXPECT_TRUE (anyText);
+    // The version in the mono face, the caption colour at 80 %, from x = 10 and centred in height.
+    juce::Image expected (juce::Image::ARGB, footbar.getWidth(), footbar.getHeight(), true);
+    {
+        juce::Graphics g (expected);
+        g.fillAll (colours::bgDark);
+        SharedFonts fonts;
+        g.setColour (colours::labelText.withAlpha ((juce::uint8) 0xcc));
+        g.setFont (fonts->mono);
+        g.drawFittedText ("0.0.55", { 10, 0, 1500, 25 }, juce::Justification::centredLeft, 1);
+    }
+    int textPixels = 0;
+    for (int y = 2; y < 24; ++y)
+        for (int x = 0; x < 120; ++x)
+        {
+            EXPECT_EQ (image.getPixelAt (x, y), expected.getPixelAt (x, y)) << x << ", " << y;
+            textPixels += expected.getPixelAt (x, y) != colours::bgDark ? 1 : 0;
+        }
+    // Not a comparison of two empty strips.
+    EXPECT_GT (textPixels, 50);
 }
 
 TEST_F (EditorFixture, ResizingStoresTheSizeAndAStoredSizeResizesTheEditor)

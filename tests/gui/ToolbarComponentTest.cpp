@@ -1,5 +1,7 @@
 #include "EditorTestFixture.h"
 
+#include <optional>
+
 namespace brantel
 {
 using namespace test;
@@ -54,22 +56,18 @@ TEST_F (ToolbarTest, TheTitleDrawsItsOuterWordsDarkAcrossTheBoxAndTheMiddleLight
 {
     auto& title = toolbar.getTitle();
     const auto image = render (title);
-    int darkLeft = 0, darkRight = 0, light = 0, lightOutsideGap = 0;
+
+    // The stems of the first letters: of the left word, of the middle word at the gap's left
+    // edge, and of the right word.
+    EXPECT_EQ (image.getPixelAt (1, 14), colours::titleDark);
+    EXPECT_EQ (image.getPixelAt (81, 15), colours::titleLight);
+    EXPECT_EQ (image.getPixelAt (174, 12), colours::titleDark);
+
+    int lightOutsideGap = 0;
     for (int y = 0; y < image.getHeight(); ++y)
-    {
         for (int x = 0; x < image.getWidth(); ++x)
-        {
-            const auto pixel = image.getPixelAt (x, y);
-            const auto inGap = x >= 80 && x < title.getWidth() - 80;
-            if (pixel == colours::titleDark && ! inGap)
-                ++(x < 80 ? darkLeft : darkRight);
-            if (pixel == colours::titleLight)
-                ++(inGap ? light : lightOutsideGap);
-        }
-    }
-    EXPECT_GT (darkLeft, 0);
-    EXPECT_GT (darkRight, 0);
-    EXPECT_GT (light, 0);
+            if (image.getPixelAt (x, y) == colours::titleLight && (x < 80 || x >= title.getWidth() - 80))
+                ++lightOutsideGap;
     EXPECT_EQ (lightOutsideGap, 0);
 }
 

@@ -1,6 +1,6 @@
 #include "TestUtils.h"
 #include "gui/GuiTestUtils.h"
-#include "gui/lnf/Colours.h"
+#include "gui/lnf/LookAndFeels.h"
 #include "hosting/PluginLoaderComponent.h"
 #include "hosting/PluginManager.h"
 #include "processor/PluginProcessor.h"
@@ -33,6 +33,8 @@ namespace
             list.addToBlacklist ("/plugins/Crashy.vst3");
 
             loader = std::make_unique<PluginLoaderComponent> (processor.getPluginManager());
+            // The editor's look, which the panel takes its colours from there.
+            loader->setLookAndFeel (&look);
             loader->onPluginChosen = [this] (const juce::PluginDescription& d) { chosen.add (d.fileOrIdentifier); };
             loader->setSize (400, 555);
             test::pumpMessages (50); // the table sorts the list and takes its rows
@@ -53,6 +55,7 @@ namespace
         }
 
         PluginProcessor processor;
+        lnf::GlobalLNF look;
         std::unique_ptr<PluginLoaderComponent> loader;
         juce::StringArray chosen;
     };
@@ -71,8 +74,6 @@ TEST_F (LoaderFixture, BuildsTheFrameworkTableOurWay)
     EXPECT_EQ (loader->openButton.getButtonText(), "OPEN");
     EXPECT_EQ (loader->deactivateButton.getButtonText(), "DEACTIVATE");
     EXPECT_EQ (loader->closeButton.getButtonText(), "CLOSE");
-    EXPECT_NE (dynamic_cast<lnf::HidePluginListBtnLNF*> (&loader->closeButton.getLookAndFeel()), nullptr);
-    EXPECT_EQ (dynamic_cast<lnf::HidePluginListBtnLNF*> (&loader->openButton.getLookAndFeel()), nullptr);
 }
 
 TEST_F (LoaderFixture, OpensOnlyAPluginsRow)

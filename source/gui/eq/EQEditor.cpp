@@ -4,11 +4,14 @@
 
 namespace brantel::eq
 {
-EQEditor::EQEditor (PluginProcessor& processor)
-    : plot (processor.getState().getParameterListeners(),
-            processor.getParams().focusBand(),
-            [&processor] { return processor.getSampleRate(); }),
-      spectrumAnalyser (plot, &processor.getInputSpectrum(), &processor.getOutputSpectrum(), processor.getParams())
+EQEditor::EQEditor (foundation::eq::EQBandParams& band,
+                    foundation::ParameterListeners& listeners,
+                    std::function<double()> sampleRate,
+                    SpectrumAnalyser::Task& inputSpectrum,
+                    SpectrumAnalyser::Task& outputSpectrum,
+                    SpectrumAnalyser::Saturators saturators)
+    : plot (listeners, band, std::move (sampleRate)),
+      spectrumAnalyser (plot, &inputSpectrum, &outputSpectrum, saturators)
 {
     setOpaque (true);
     addAndMakeVisible (plot);

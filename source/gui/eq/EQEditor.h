@@ -2,7 +2,6 @@
 
 #include "EQPlot.h"
 #include "SpectrumAnalyser.h"
-#include "processor/PluginProcessor.h"
 
 namespace brantel::eq
 {
@@ -13,7 +12,13 @@ namespace brantel::eq
 class EQEditor : public juce::Component
 {
 public:
-    explicit EQEditor (PluginProcessor& processor);
+    /** sampleRate is the rate the band runs at; the spectra come from the two analysis tasks. */
+    EQEditor (foundation::eq::EQBandParams& band,
+              foundation::ParameterListeners& listeners,
+              std::function<double()> sampleRate,
+              SpectrumAnalyser::Task& inputSpectrum,
+              SpectrumAnalyser::Task& outputSpectrum,
+              SpectrumAnalyser::Saturators saturators);
 
     void paint (juce::Graphics& g) override;
     void resized() override;

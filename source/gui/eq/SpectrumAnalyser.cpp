@@ -11,7 +11,7 @@ namespace brantel
 SpectrumAnalyser::SpectrumAnalyser (const foundation::SpectrumPlotBase& plotToUse,
                                     Task* input,
                                     Task* output,
-                                    PluginParameterState& pluginState)
+                                    Saturators saturatorsToFollow)
     : inputOptions { true, colours::preEQfill, colours::bgDark, false },
       outputOptions { true, colours::brPurple, colours::brPurple, true },
       minFrequencyHz (plotToUse.params.minFrequencyHz),
@@ -19,7 +19,7 @@ SpectrumAnalyser::SpectrumAnalyser (const foundation::SpectrumPlotBase& plotToUs
       plot (plotToUse),
       inputTask (input),
       outputTask (output),
-      state (pluginState)
+      saturators (saturatorsToFollow)
 {
     setInterceptsMouseClicks (false, false);
     visibilityChanged();
@@ -215,8 +215,8 @@ juce::FillType SpectrumAnalyser::getFill (const juce::Path& path, const DrawOpti
     if (! options.gradient)
         return juce::ColourGradient::vertical (options.colour1, 1.5f * top, options.colour2, height);
 
-    const auto saturationType = state.saturationType->getIndex();
-    if (! state.harmonicOnOff->get() || saturationType < 1 || saturationType > 3)
+    const auto saturationType = saturators.saturationType.getIndex();
+    if (! saturators.harmonicOnOff.get() || saturationType < 1 || saturationType > 3)
         // With the saturators off, or none chosen, the output is the plain fill fading to half opacity.
         return juce::ColourGradient::vertical (options.colour1, top, options.colour2.withAlpha ((juce::uint8) 0x80), height);
 

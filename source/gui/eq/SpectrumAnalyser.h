@@ -1,8 +1,8 @@
 #pragma once
 
 #include "dsp/SpectrumAnalyserTask.h"
+#include "foundation/Parameters.h"
 #include "foundation/SpectrumPlotBase.h"
-#include "processor/PluginParameterState.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -32,8 +32,15 @@ public:
         bool gradient = false;
     };
 
+    /** What the output's fill follows: whether the saturators are on, and which one is chosen. */
+    struct Saturators
+    {
+        const foundation::BoolParameter& harmonicOnOff;
+        const foundation::ChoiceParameter& saturationType;
+    };
+
     /** Either task may be missing; its spectrum is then not drawn. */
-    SpectrumAnalyser (const foundation::SpectrumPlotBase& plot, Task* inputTask, Task* outputTask, PluginParameterState& state);
+    SpectrumAnalyser (const foundation::SpectrumPlotBase& plot, Task* inputTask, Task* outputTask, Saturators saturators);
     ~SpectrumAnalyser() override;
 
     void paint (juce::Graphics& g) override;
@@ -86,7 +93,7 @@ private:
     const bool showOutput = true;
 
     float inputTopY = 0.0f, outputTopY = 0.0f, meanTopY = 0.0f;
-    PluginParameterState& state;
+    const Saturators saturators;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrumAnalyser)
 };

@@ -1,6 +1,7 @@
 #include "LookAndFeels.h"
 
 #include "Drawing.h"
+#include "hosting/PluginLoaderComponent.h"
 
 namespace brantel::lnf
 {
@@ -36,6 +37,11 @@ GlobalLNF::GlobalLNF() : juce::LookAndFeel_V4 (makeColourScheme())
     setColour (juce::ProgressBar::backgroundColourId, colours::bgDark);
     setColour (juce::ProgressBar::foregroundColourId, colours::brPurple);
     setColour (juce::Label::textColourId, colours::labelText);
+
+    setColour (PluginLoaderComponent::backgroundColourId, colours::bgLight);
+    setColour (PluginLoaderComponent::listBackgroundColourId, colours::bgMed);
+    setColour (PluginLoaderComponent::highlightColourId, colours::bgHighlight);
+    setColour (PluginLoaderComponent::shadowColourId, colours::bgShadow);
 }
 
 // Whatever face a font asks for by name, the editor speaks in Syne Regular. A font made from

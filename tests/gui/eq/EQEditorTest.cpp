@@ -1,5 +1,6 @@
 #include "gui/eq/EQEditor.h"
 
+#include "ProcessorEQEditor.h"
 #include "gui/GuiTestUtils.h"
 #include "gui/PluginEditor.h"
 #include "gui/lnf/Colours.h"
@@ -11,7 +12,7 @@ namespace brantel::eq
 TEST (EQEditor, HoldsTheSpectrumBehindThePlotBothFillingIt)
 {
     PluginProcessor processor;
-    EQEditor editor { processor };
+    test::ProcessorEQEditor editor { processor };
     editor.setSize (900, 350);
     editor.setVisible (true);
 
@@ -33,7 +34,7 @@ TEST (EQEditor, HoldsTheSpectrumBehindThePlotBothFillingIt)
 TEST (EQEditor, BackgroundGlowsFromTheTopLeftCorner)
 {
     PluginProcessor processor;
-    EQEditor editor { processor };
+    test::ProcessorEQEditor editor { processor };
     editor.setSize (1000, 400);
     // The plot's own drawing is not under test here.
     editor.getPlot().setVisible (false);

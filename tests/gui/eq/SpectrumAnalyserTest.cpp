@@ -1,9 +1,8 @@
 #include "gui/eq/SpectrumAnalyser.h"
 
+#include "ProcessorEQEditor.h"
 #include "TestUtils.h"
-#include "processor/nodes/SpectrumAnalyserProcessor.h"
 #include "gui/GuiTestUtils.h"
-#include "gui/eq/EQEditor.h"
 #include "gui/lnf/Colours.h"
 
 #include <gtest/gtest.h>
@@ -84,7 +83,7 @@ namespace
         /** Everything the real editor's analyser draws, with frames computed here rather than on the background thread. */
         struct Shown
         {
-            eq::EQEditor editor;
+            test::ProcessorEQEditor editor;
             Shown (PluginProcessor& p) : editor (p)
             {
                 editor.setSize (width, height);
@@ -243,7 +242,7 @@ TEST_P (SpectrumAnalyserFillTest, OutputFillFollowsTheSaturator)
     runFrames (output, test::makeNoise (2, output.getFFTSize(), 0.5f));
 
     // The output alone, on its own plot, so every pixel under its shape is its fill.
-    SpectrumAnalyser analyser { plot, nullptr, &output, params };
+    SpectrumAnalyser analyser { plot, nullptr, &output, { *params.harmonicOnOff, *params.saturationType } };
     analyser.setSize (width, height);
     analyser.timerCallback();
     const auto image = analyser.createComponentSnapshot (analyser.getLocalBounds(), true, 1.0f);
@@ -291,7 +290,7 @@ TEST (SpectrumAnalyser, DrawsTheInputOverTheOutputAndOnlyWhereBinsLieInTheRange)
     runFrames (input, noise);
     runFrames (output, noise);
 
-    SpectrumAnalyser analyser { plot, &input, &output, params };
+    SpectrumAnalyser analyser { plot, &input, &output, { *params.harmonicOnOff, *params.saturationType } };
     analyser.setSize (width, height);
     analyser.timerCallback();
     // The same audio gives the same shape; the input's opaque fill hides the output's.
@@ -310,7 +309,7 @@ TEST (SpectrumAnalyser, DrawsTheInputOverTheOutputAndOnlyWhereBinsLieInTheRange)
 
 TEST_F (SpectrumDisplayFixture, TasksRunAndTheTimerTicksOnlyWhileTheDisplayIsVisible)
 {
-    eq::EQEditor editor { processor };
+    test::ProcessorEQEditor editor { processor };
     editor.setSize (width, height);
     auto& analyser = editor.getSpectrumAnalyser();
     auto& in = processor.getInputSpectrum();
