@@ -2,12 +2,6 @@
 
 namespace brantel
 {
-namespace
-{
-    // Indices of saturation_type ("None", "Warmth", "Crunch", "Grit") picked by each selector.
-    constexpr std::array<int, 3> selectorTypeIndex { 2, 1, 3 };
-} // namespace
-
 HarmonicComponent::HarmonicComponent (const Parameters& params, foundation::ParameterListeners& listeners)
     : saturationType (params.saturationType),
       harmonicOnOff (params.harmonicOnOff),
@@ -37,9 +31,9 @@ void HarmonicComponent::saturationTypeChanged()
     for (auto& selector : selectors)
         selector.setToggleState (false, juce::dontSendNotification);
 
-    const auto index = saturationType.getIndex();
+    const auto kind = saturatorKindFromChoice (saturationType.getIndex());
     for (size_t i = 0; i < selectors.size(); ++i)
-        if (selectorTypeIndex[i] == index)
+        if (kindOfKnob[i] == kind)
             selectors[i].setToggleState (true, juce::dontSendNotification);
 }
 
@@ -50,17 +44,17 @@ void HarmonicComponent::updateTypeParam (juce::Button& clicked)
     if (on != (static_cast<juce::RangedAudioParameter&> (harmonicOnOff).getValue() >= 0.5f))
         harmonicOnOff.setStateNotifyingHost (on);
 
-    auto index = 0;
+    auto kind = SaturatorKind::none;
     if (on)
     {
         const auto it = std::find_if (selectors.begin(), selectors.end(), [&clicked] (const RadioButton& s) { return &s == &clicked; });
         if (it == selectors.end())
             return;
-        index = selectorTypeIndex[static_cast<size_t> (std::distance (selectors.begin(), it))];
+        kind = kindOfKnob[static_cast<size_t> (std::distance (selectors.begin(), it))];
     }
 
-    if (index != saturationType.getIndex())
-        saturationType.setIndexNotifyingHost (index);
+    if (toChoiceIndex (kind) != saturationType.getIndex())
+        saturationType.setIndexNotifyingHost (toChoiceIndex (kind));
 }
 
 void HarmonicComponent::resized()

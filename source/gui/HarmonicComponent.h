@@ -2,6 +2,7 @@
 
 #include "KnobRow.h"
 #include "RadioButton.h"
+#include "dsp/SaturatorKind.h"
 #include "foundation/ParameterListeners.h"
 #include "lnf/LookAndFeels.h"
 
@@ -15,12 +16,16 @@ namespace brantel
 class HarmonicComponent : public juce::Component
 {
 public:
+    /** The knobs from left to right. */
     enum Saturator : size_t
     {
         crunch,
         warmth,
         grit,
     };
+
+    /** The curve each knob drives and its selector picks. */
+    static constexpr std::array<SaturatorKind, 3> kindOfKnob { SaturatorKind::crunch, SaturatorKind::warmth, SaturatorKind::grit };
 
     /** What the panel shows and writes: a knob per saturator, the choice among them and the switch. */
     struct Parameters

@@ -215,8 +215,8 @@ juce::FillType SpectrumAnalyser::getFill (const juce::Path& path, const DrawOpti
     if (! options.gradient)
         return juce::ColourGradient::vertical (options.colour1, 1.5f * top, options.colour2, height);
 
-    const auto saturationType = saturators.saturationType.getIndex();
-    if (! saturators.harmonicOnOff.get() || saturationType < 1 || saturationType > 3)
+    const auto kind = saturatorKindFromChoice (saturators.saturationType.getIndex());
+    if (! saturators.harmonicOnOff.get() || kind == SaturatorKind::none)
         // With the saturators off, or none chosen, the output is the plain fill fading to half opacity.
         return juce::ColourGradient::vertical (options.colour1, top, options.colour2.withAlpha ((juce::uint8) 0x80), height);
 
@@ -227,28 +227,26 @@ juce::FillType SpectrumAnalyser::getFill (const juce::Path& path, const DrawOpti
     gradient.point1 = centre;
     gradient.point2 = edge;
 
-    switch (saturationType)
+    for (const auto& [position, colour] : outputFillColours (kind))
+        gradient.addColour (position, colour);
+    return gradient;
+}
+
+std::vector<std::pair<double, juce::Colour>> SpectrumAnalyser::outputFillColours (SaturatorKind kind)
+{
+    switch (kind)
     {
-        case 1: // Warmth
-            gradient.addColour (0.0, colours::gradYellow);
-            gradient.addColour (0.5, colours::gradOrange);
-            gradient.addColour (1.0, colours::gradPink);
-            break;
-        case 2: // Crunch
-            gradient.addColour (0.0, colours::gradGreen);
-            gradient.addColour (0.5, colours::gradBlue);
-            gradient.addColour (1.0, colours::gradPurple);
-            break;
-        default: // Grit
-            gradient.addColour (0.0, colours::gradYellow);
-            gradient.addColour (0.2, colours::gradOrange);
-            gradient.addColour (0.4, colours::gradPink);
-            gradient.addColour (0.6, colours::gradPurple);
-            gradient.addColour (0.8, colours::gradBlue);
-            gradient.addColour (1.0, colours::gradGreen);
+        case SaturatorKind::warmth:
+            return { { 0.0, colours::gradYellow }, { 0.5, colours::gradOrange }, { 1.0, colours::gradPink } };
+        case SaturatorKind::crunch:
+            return { { 0.0, colours::gradGreen }, { 0.5, colours::gradBlue }, { 1.0, colours::gradPurple } };
+        case SaturatorKind::grit:
+            return { { 0.0, colours::gradYellow }, { 0.2, colours::gradOrange }, { 0.4, colours::gradPink },
+                     { 0.6, colours::gradPurple }, { 0.8, colours::gradBlue }, { 1.0, colours::gradGreen } };
+        case SaturatorKind::none:
             break;
     }
-    return gradient;
+    return {};
 }
 
 void SpectrumAnalyser::drawSpectrum (juce::Graphics& g, const juce::Path& path, const juce::Path& fillPath, const DrawOptions& options) const

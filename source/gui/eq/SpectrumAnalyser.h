@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/SaturatorKind.h"
 #include "dsp/SpectrumAnalyserTask.h"
 #include "foundation/Parameters.h"
 #include "foundation/SpectrumPlotBase.h"
@@ -61,6 +62,9 @@ public:
 
     /** The fill paint gives a shape drawn with these options, for the current saturator settings. */
     juce::FillType getFill (const juce::Path& path, const DrawOptions& options) const;
+
+    /** The colours across the output's radial fill for a curve (none for none), centre first. */
+    static std::vector<std::pair<double, juce::Colour>> outputFillColours (SaturatorKind kind);
 
 private:
     void drawSpectrum (juce::Graphics& g, const juce::Path& path, const juce::Path& fillPath, const DrawOptions& options) const;
