@@ -7,7 +7,7 @@ namespace brantel
 {
 /**
     The preset bar's file actions for this effect: saved presets carry the hosted plug-in. Lives
-    while the editor's toolbar does.
+    while the editor does.
 */
 class PresetFileInterface : public foundation::presets::frontend::FileInterface
 {

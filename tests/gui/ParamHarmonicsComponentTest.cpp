@@ -1,6 +1,4 @@
 #include "EditorTestFixture.h"
-#include "gui/AutoGainPeakRMSComponent.h"
-#include "gui/AutoGainSmoothingComponent.h"
 
 namespace brantel
 {
@@ -136,10 +134,8 @@ TEST_F (HarmonicsPanelTest, HostChangesLightTheSelectorsWithoutClickCallbacks)
 
 TEST_F (HarmonicsPanelTest, HoldsOnlyWhatItShows)
 {
-    // The automatic gain's type and smoothing are left to the host and to presets: no selector
-    // for them is built, shown or not.
-    EXPECT_EQ (findDescendant<AutoGainPeakRMSComponent> (editor), nullptr);
-    EXPECT_EQ (findDescendant<AutoGainSmoothingComponent> (editor), nullptr);
+    // The automatic gain's type and smoothing are left to the host and to presets: the panel
+    // holds no selector for them, shown or not.
     const juce::Array<juce::Component*> children { &harmonics, &panel.getAutoGainCaption(), panel.getAutoGainSwitch().getParentComponent() };
     EXPECT_EQ (panel.getChildren(), children);
 }
