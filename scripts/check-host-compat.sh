@@ -5,11 +5,13 @@
 # master bus and closing. A check whose tool is not installed is skipped with a message; exit 77
 # when every check was skipped.
 #
-#   scripts/check-host-compat.sh [build folder]
+#   scripts/check-host-compat.sh [build folder] [configuration, Release unless given]
 set -uo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="$(cd "${1:-$here/build}" && pwd)"
-artefacts="$build_dir/source/Cinderhold_artefacts/Release"
+# JUCE keeps each configuration's plug-ins apart; a sanitizer build is RelWithDebInfo.
+config="${2:-Release}"
+artefacts="$build_dir/source/Cinderhold_artefacts/$config"
 plugin_uri="https://brantel.example/plugins/cinderhold"
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
@@ -206,7 +208,7 @@ elif command -v ardour7-lua > /dev/null && command -v sox > /dev/null; then
     # JUCE identifies a VST3 by a hash of its component's class ID, which JUCE's VST3 wrapper
     # builds from two fixed words and the plug-in's two four-character codes (manufacturer
     # "Ctst", plug-in "Tgan": tests/plugins).
-    test_gain="$build_dir/tests/plugins/TestGain/TestGain_artefacts/Release/VST3/Cinderhold Test Gain.vst3"
+    test_gain="$build_dir/tests/plugins/TestGain/TestGain_artefacts/$config/VST3/Cinderhold Test Gain.vst3"
     unique_id=$(perl -e 'my $v = 0; $v = ($v * 31 + $_) % 2**32 for 0xABCDEF01, 0x9182FAEB, unpack("N", "Ctst"), unpack("N", "Tgan"); printf "%x", $v')
     mkdir -p "$ardour_home/.config/Brantel/Cinderhold"
     cat > "$ardour_home/.config/Brantel/Cinderhold/Cinderhold.props" << XML
