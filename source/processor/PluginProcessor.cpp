@@ -1,10 +1,10 @@
 #include "PluginProcessor.h"
 
-#include "nodes/DryWetMixerProcessor.h"
-#include "nodes/SpectrumAnalyserProcessor.h"
 #include "foundation/MessageThread.h"
 #include "gui/PluginEditor.h"
 #include "hosting/PluginManager.h"
+#include "nodes/DryWetMixerProcessor.h"
+#include "nodes/SpectrumAnalyserProcessor.h"
 
 namespace brantel
 {
