@@ -65,8 +65,13 @@ print ("exported")
 io.stdout:flush ()
 
 -- The export's channels refer to the session's ports, so they go before the session, not at
--- exit; and only once the engine's thread has surely finished with them, which Ardour 7.3's
--- export may still be doing when it returns.
+-- exit; and only once the engine's thread has finished with them: Ardour 7.3's export returns
+-- while the engine may still be freewheeling, and may still be busy a moment after that.
+local waited = 0
+while AudioEngine:freewheeling () and waited < 300 do
+	sleep (0.1)
+	waited = waited + 1
+end
 sleep (1)
 export = nil
 collectgarbage ()
