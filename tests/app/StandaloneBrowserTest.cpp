@@ -133,7 +133,13 @@ TEST (StandaloneBrowser, ScansOpensClosesAndUnloadsAPluginWhileTheAppLivesOn)
     desktop.key ("Delete");
     desktop.key ("Delete");
     juce::Thread::sleep (200);
-    desktop.click (folders, dialog.getWidth() / 2 - 52, dialog.getHeight() - 42);
+    // "Scan" closes the dialog; a lost click leaves it open, and is repeated.
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        desktop.click (folders, dialog.getWidth() / 2 - 52, dialog.getHeight() - 42);
+        if (test::DesktopSession::waitUntil ([&] { return desktop.waitForWindow ("Select folders to scan...", 100).isEmpty(); }, 3000))
+            break;
+    }
 
     // The scan ends with the framework's summary, because the crashing file was excluded.
     const auto summary = desktop.waitForWindow ("Scan complete", 60000);
