@@ -12,7 +12,7 @@ packages=(
     libasound2-dev libfreetype-dev libfontconfig1-dev libpng-dev libjpeg-dev libflac-dev
     libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev
     # libraries our own code uses
-    libxsimd-dev libconcurrentqueue-dev nlohmann-json3-dev libspdlog-dev libfmt-dev fst-dev
+    libxsimd-dev libconcurrentqueue-dev nlohmann-json3-dev libspdlog-dev libfmt-dev fst-dev libfftw3-dev
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev
     # programs the tests run

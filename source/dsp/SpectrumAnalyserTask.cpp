@@ -1,5 +1,7 @@
 #include "SpectrumAnalyserTask.h"
 
+#include <fftw3.h>
+
 #include <cstdint>
 #include <cstring>
 
@@ -47,7 +49,45 @@ namespace
         constexpr auto log10OfE = 0.43429448190f;
         return static_cast<float> (exponent) * log10OfTwo + lnMantissa * log10OfE;
     }
+    // FFTW's planner is not thread-safe, and instances of the plug-in may plan at once.
+    std::mutex& plannerLock()
+    {
+        static std::mutex lock;
+        return lock;
+    }
+
+    /** A mono mix whose peak is below this gives no bin above the floor: a bin's magnitude is
+        at most the peak times the window's sum, which the scale takes to the peak plus 12 dB. */
+    const float silentPeak = std::pow (10.0f, (SpectrumAnalyserBackgroundTask::floorDb - 12.1f) / 20.0f);
 } // namespace
+
+struct SpectrumAnalyserBackgroundTask::Transform
+{
+    explicit Transform (int size)
+        : input (fftwf_alloc_real (static_cast<size_t> (size))),
+          output (fftwf_alloc_complex (static_cast<size_t> (size / 2 + 1)))
+    {
+        const std::lock_guard<std::mutex> guard (plannerLock());
+        // Estimated rather than measured: measuring would run trial transforms for a while on
+        // the message thread at every prepare.
+        plan = fftwf_plan_dft_r2c_1d (size, input, output, FFTW_ESTIMATE);
+        std::fill (input, input + size, 0.0f);
+    }
+
+    ~Transform()
+    {
+        const std::lock_guard<std::mutex> guard (plannerLock());
+        fftwf_destroy_plan (plan);
+        fftwf_free (output);
+        fftwf_free (input);
+    }
+
+    float* const input;
+    fftwf_complex* const output;
+    fftwf_plan plan {};
+
+    JUCE_DECLARE_NON_COPYABLE (Transform)
+};
 
 SpectrumAnalyserBackgroundTask::SpectrumAnalyserBackgroundTask()
     : foundation::AudioUIBackgroundTask ("Spectrum Analyser Background Task")
@@ -68,19 +108,12 @@ void SpectrumAnalyserBackgroundTask::prepareTask (double sampleRate, int, int& r
 {
     fftSize = fftSizeFor (sampleRate);
     binCount = fftSize / 2 + 1;
-    const auto half = fftSize / 2;
-
-    fft.emplace (juce::roundToInt (std::log2 (half)));
-    halfSpectrum.assign (static_cast<size_t> (half), {});
-    twiddles.resize (static_cast<size_t> (binCount));
-    for (int k = 0; k < binCount; ++k)
-        twiddles[static_cast<size_t> (k)] = std::polar (1.0, -juce::MathConstants<double>::twoPi * k / fftSize);
+    transform = std::make_unique<Transform> (fftSize);
+    settledInSilence = false;
 
     // Normalised so the entries sum to fftSize: a windowed full-scale sine then keeps the
     // height it would have without a window.
     window.emplace (static_cast<size_t> (fftSize), juce::dsp::WindowingFunction<float>::triangular, true);
-    fftBuffer.setSize (1, fftSize);
-    fftBuffer.clear();
 
     spreadLower.resize (static_cast<size_t> (binCount));
     spreadUpper.resize (static_cast<size_t> (binCount));
@@ -114,7 +147,7 @@ void SpectrumAnalyserBackgroundTask::runTask (const juce::AudioBuffer<float>& da
         return;
     jassert (data.getNumSamples() >= fftSize);
 
-    auto* samples = fftBuffer.getWritePointer (0);
+    auto* samples = transform->input;
     juce::FloatVectorOperations::copy (samples, data.getReadPointer (0), fftSize);
     if (numChannels > 1)
     {
@@ -123,42 +156,32 @@ void SpectrumAnalyserBackgroundTask::runTask (const juce::AudioBuffer<float>& da
         juce::FloatVectorOperations::multiply (samples, 1.0f / static_cast<float> (numChannels), fftSize);
     }
 
+    const auto range = juce::FloatVectorOperations::findMinAndMax (samples, fftSize);
+    if (juce::jmax (-range.getStart(), range.getEnd()) < silentPeak)
+    {
+        // What the transform would give: every bin at the floor, mapped to the bottom of the range.
+        if (settledInSilence)
+            return;
+        std::fill (frameLevels.begin(), frameLevels.end(), levelLow);
+        settledInSilence = spreadAndSmooth() <= 1.0e-5f;
+        return;
+    }
+
+    settledInSilence = false;
     window->multiplyWithWindowingTable (samples, static_cast<size_t> (fftSize));
-    computeFrameLevels (samples);
+    computeFrameLevels();
     spreadAndSmooth();
 }
 
-void SpectrumAnalyserBackgroundTask::computeFrameLevels (float* windowed)
+void SpectrumAnalyserBackgroundTask::computeFrameLevels()
 {
-    using Complex = juce::dsp::Complex<float>;
+    fftwf_execute (transform->plan);
 
-    // Interleaved real samples read as complex ones: z[m] = x[2m] + i x[2m + 1].
-    fft->perform (reinterpret_cast<const Complex*> (windowed), halfSpectrum.data(), false);
-
-    // The spectra of the even and the odd samples are (Z[k] + conj Z[half - k]) / 2 and
-    // (Z[k] - conj Z[half - k]) / 2i; X[k] = even + twiddle[k] * odd. Written out in reals:
-    // std::complex's operator* checks every product for NaN, which costs more than the rest.
-    const auto half = fftSize / 2;
-    const auto* z = halfSpectrum.data();
-    const auto* t = twiddles.data();
+    const auto* x = transform->output;
     // Holds each bin's power first, then its level in dB, then its display-mapped level.
     auto* bins = frameLevels.data();
-
-    // Z[half] is Z[0]: bins 0 and half take only the real and imaginary parts of Z[0].
-    bins[0] = juce::square (z[0].real() + z[0].imag());
-    bins[half] = juce::square (z[0].real() - z[0].imag());
-    for (int k = 1; k < half; ++k)
-    {
-        const auto zk = z[k];
-        const auto zm = z[half - k];
-        const auto evenRe = 0.5f * (zk.real() + zm.real());
-        const auto evenIm = 0.5f * (zk.imag() - zm.imag());
-        const auto oddRe = 0.5f * (zk.imag() + zm.imag());
-        const auto oddIm = 0.5f * (zm.real() - zk.real());
-        const auto re = evenRe + t[k].real() * oddRe - t[k].imag() * oddIm;
-        const auto im = evenIm + t[k].real() * oddIm + t[k].imag() * oddRe;
-        bins[k] = re * re + im * im;
-    }
+    for (int k = 0; k < binCount; ++k)
+        bins[k] = x[k][0] * x[k][0] + x[k][1] * x[k][1];
 
     // 20 log10 (|X| * 2 / binCount), taken as 10 log10 (|X|^2) plus the scale in dB so that no
     // square root is needed. A full-scale sine's bin is about fftSize / 2 before the scale.
@@ -182,7 +205,7 @@ void SpectrumAnalyserBackgroundTask::computeFrameLevels (float* windowed)
         bins[k] = (bins[k] - floorDb) * factor + levelLow;
 }
 
-void SpectrumAnalyserBackgroundTask::spreadAndSmooth()
+float SpectrumAnalyserBackgroundTask::spreadAndSmooth()
 {
     // Raw pointers and a local count: writes through the int queue could otherwise alias the
     // members, and the compiler would reload them on every bin.
@@ -197,6 +220,7 @@ void SpectrumAnalyserBackgroundTask::spreadAndSmooth()
     // queue[head ... tail) holds bin indices in the current range, their levels falling; the
     // first is the loudest.
     int head = 0, tail = 0, nextBin = 0;
+    float largestMove = 0.0f;
 
     const std::lock_guard<std::recursive_mutex> guard (lock);
 
@@ -215,9 +239,11 @@ void SpectrumAnalyserBackgroundTask::spreadAndSmooth()
 
         const auto loudest = levels[head < tail ? queue[head] : lower];
         const auto smoothed = newFrameWeight * loudest + (1.0f - newFrameWeight) * memory[k];
+        largestMove = std::max (largestMove, std::abs (smoothed - display[k]));
         display[k] = smoothed;
         memory[k] = smoothed;
     }
+    return largestMove;
 }
 
 void SpectrumAnalyserBackgroundTask::resetTask()
@@ -225,6 +251,7 @@ void SpectrumAnalyserBackgroundTask::resetTask()
     const std::lock_guard<std::recursive_mutex> guard (lock);
     std::fill (displayLevels.begin(), displayLevels.end(), floorDb);
     std::fill (smoothingMemory.begin(), smoothingMemory.end(), floorDb);
+    settledInSilence = false;
 }
 
 } // namespace brantel::SpectrumAnalyserTask

@@ -4,6 +4,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -47,22 +48,18 @@ public:
     std::recursive_mutex& getLock() const noexcept { return lock; }
 
 private:
-    void computeFrameLevels (float* windowed);
-    void spreadAndSmooth();
+    void computeFrameLevels();
+    /** Returns how far the display moved, at most, in any bin. */
+    float spreadAndSmooth();
 
     int fftSize = 0;
     int binCount = 0;
     std::optional<juce::dsp::WindowingFunction<float>> window;
 
-    // The frame's real spectrum comes from a complex transform of half its size (even samples as
-    // real parts, odd ones as imaginary parts), untangled with these twiddles. The real-only entry
-    // point of JUCE's portable FFT engine (used where neither FFTW nor a vendor library is) runs
-    // a full-size complex transform on a zero-padded copy instead: twice the work, and the copy
-    // is allocated on the heap from 32768 points on.
-    std::optional<juce::dsp::FFT> fft;
-    std::vector<juce::dsp::Complex<float>> halfSpectrum;
-    std::vector<juce::dsp::Complex<float>> twiddles;
-    juce::AudioBuffer<float> fftBuffer;
+    // FFTW's real-input transform, planned once per size; its arrays are FFTW's own, aligned as
+    // its vector code wants.
+    struct Transform;
+    std::unique_ptr<Transform> transform;
 
     // Each display bin k takes the loudest frame level in [spreadLower[k], spreadUpper[k]); both
     // ends only grow with k, so a running maximum over a queue of candidates does it in one pass.
@@ -72,6 +69,10 @@ private:
     std::vector<float> frameLevels;
     std::vector<float> displayLevels;
     std::vector<float> smoothingMemory;
+
+    // Silence gives every frame the same levels; once the display stops moving under them, the
+    // frames that would only repeat it are skipped.
+    bool settledInSilence = false;
 
     mutable std::recursive_mutex lock;
 };

@@ -247,6 +247,28 @@ TEST_P (SpectrumAnalyserTaskReference, FramesMatchTheStepByStepComputation)
 
 INSTANTIATE_TEST_SUITE_P (SampleRates, SpectrumAnalyserTaskReference, ::testing::Values (44100.0, 48000.0, 96000.0, 192000.0));
 
+TEST (SpectrumAnalyserTask, SoundAfterASettledSilenceShowsAtOnceAndSilenceAgainDecays)
+{
+    Task task;
+    task.prepare (48000.0, 512, 2);
+    juce::AudioBuffer<float> silence (2, task.getFFTSize());
+    silence.clear();
+    runFrames (task, silence, 400);
+    const auto settled = displayCopy (task);
+
+    // One frame of noise moves every bin off the bottom, the quietest too.
+    task.runTask (test::makeNoise (2, task.getFFTSize(), 0.5f, 11));
+    const auto afterNoise = displayCopy (task);
+    for (size_t k = 0; k < afterNoise.size(); ++k)
+        ASSERT_GT (afterNoise[k], settled[k] + 1.0f) << "bin " << k;
+
+    // Silence pulls it back by 15 % of the way each frame, as before the noise.
+    task.runTask (silence);
+    const auto afterSilence = displayCopy (task);
+    for (size_t k = 0; k < afterSilence.size(); ++k)
+        ASSERT_NEAR (afterSilence[k], 0.85f * afterNoise[k] + 0.15f * Task::levelLow, 1.0e-4) << "bin " << k;
+}
+
 TEST (SpectrumAnalyserTask, OneChannelAndTwoIdenticalChannelsGiveTheSameSpectrum)
 {
     Task mono, stereo;
