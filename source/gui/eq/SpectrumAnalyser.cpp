@@ -47,47 +47,82 @@ void SpectrumAnalyser::visibilityChanged()
         stopTimer();
 }
 
+void SpectrumAnalyser::resized()
+{
+    // The shapes are laid out for the old size: the next tick rebuilds them whatever the levels,
+    // and paints them whole.
+    inputDrawnLevels.clear();
+    outputDrawnLevels.clear();
+    fillAnchorsSet = false;
+}
+
 void SpectrumAnalyser::timerCallback()
 {
+    // The output's fill takes the saturator's colours even while the levels hold still.
+    const auto saturator = saturators.harmonicOnOff.get() ? saturators.saturationType.getIndex() : -1;
+    if (saturator != drawnSaturator)
+    {
+        drawnSaturator = saturator;
+        if (! outputPath.isEmpty())
+            repaint (outputPath.getBounds().getSmallestIntegerContainer().withBottom (getHeight()));
+    }
+
     if (inputTask != nullptr && showInput)
         updatePlotPath (inputPath, *inputTask);
     if (outputTask != nullptr && showOutput)
         updatePlotPath (outputPath, *outputTask);
 }
 
+bool SpectrumAnalyser::levelsUnchanged (const std::vector<float>& levels, int binCount, std::vector<float>& drawn) const
+{
+    // Below the plot's bottom edge every level looks the same, so silence settling there, or a
+    // display that holds still, paints nothing.
+    const auto bottom = plot.params.minMagnitudeDB;
+    const auto tolerance = unchangedWithinPixels * plot.rangeDB / juce::jmax (1.0f, (float) plot.getHeight());
+    if ((int) drawn.size() == binCount)
+    {
+        auto unchanged = true;
+        for (int k = 0; k < binCount && unchanged; ++k)
+            unchanged = std::abs (juce::jmax (bottom, levels[(size_t) k]) - juce::jmax (bottom, drawn[(size_t) k])) < tolerance;
+        if (unchanged)
+            return true;
+    }
+    drawn.assign (levels.begin(), levels.begin() + binCount);
+    return false;
+}
+
 void SpectrumAnalyser::updatePlotPath (juce::Path& path, Task& task)
 {
-    auto& topY = &path == &inputPath ? inputTopY : outputTopY;
-    topY = std::numeric_limits<float>::max();
-
-    // Only what changes needs repainting: the old shape's area and the new one's.
-    const auto oldBounds = path.getBounds();
-    path.clear();
+    const auto isInput = &path == &inputPath;
+    auto& topY = isInput ? inputTopY : outputTopY;
+    auto& drawnLevels = isInput ? inputDrawnLevels : outputDrawnLevels;
+    auto& spans = isInput ? inputSpans : outputSpans;
 
     const auto width = (float) plot.getWidth();
     const auto height = (float) plot.getHeight();
-    const auto isInput = &path == &inputPath;
     const auto numStrips = (size_t) juce::jmax (0, (plot.getWidth() + stripWidth - 1) / stripWidth);
     auto& contour = isInput ? inputContour : outputContour;
-    contour.clear();
-    if (isInput)
-        inputLowestY.assign (numStrips, -1.0f);
 
-    // The input's lowest contour point over each strip a piece of the contour spans; a cubic
-    // piece stays within the hull of its four points.
-    const auto reachDown = [&] (std::initializer_list<juce::Point<float>> points)
+    // The highest and lowest the shape's edge reaches over each strip a piece of it spans; a
+    // cubic piece stays within the hull of its four points.
+    const auto reach = [&] (std::initializer_list<juce::Point<float>> points)
     {
-        auto left = std::numeric_limits<float>::max(), right = std::numeric_limits<float>::lowest(), lowest = std::numeric_limits<float>::lowest();
+        auto left = std::numeric_limits<float>::max(), right = std::numeric_limits<float>::lowest();
+        auto highest = std::numeric_limits<float>::max(), lowest = std::numeric_limits<float>::lowest();
         for (const auto& p : points)
         {
             left = juce::jmin (left, p.x);
             right = juce::jmax (right, p.x);
+            highest = juce::jmin (highest, p.y);
             lowest = juce::jmax (lowest, p.y);
         }
         const auto first = juce::jlimit (0, (int) numStrips - 1, (int) std::floor (left / stripWidth));
         const auto last = juce::jlimit (0, (int) numStrips - 1, (int) std::floor (right / stripWidth));
         for (auto s = first; s <= last && numStrips > 0; ++s)
-            inputLowestY[(size_t) s] = juce::jmax (inputLowestY[(size_t) s], lowest);
+        {
+            auto& span = spans[(size_t) s];
+            span = { juce::jmin (span.first, highest), juce::jmax (span.second, lowest) };
+        }
     };
     {
         const std::lock_guard<std::recursive_mutex> lock (task.getLock());
@@ -95,67 +130,109 @@ void SpectrumAnalyser::updatePlotPath (juce::Path& path, Task& task)
         const auto& levels = task.getDisplayLevels();
         const auto binCount = juce::jmin (task.getBinCount(), (int) freqs.size(), (int) levels.size());
 
-        const auto point = [&] (int bin)
-        {
-            const juce::Point<float> p { plot.getXCoordinateForFrequency (freqs[(size_t) bin]), plot.getYCoordinateForDecibels (levels[(size_t) bin]) };
-            topY = juce::jmin (topY, p.y);
-            return p;
-        };
+        if (levelsUnchanged (levels, binCount, drawnLevels))
+            return;
 
-        bool started = false;
-        juce::Point<float> start;
-        for (int d = 0; d < binCount;)
+        path.clear();
+        contour.clear();
+        previousSpans.swap (spans);
+        spans.assign (numStrips, noSpan);
+        topY = std::numeric_limits<float>::max();
+
+        // Towards the top of the range many bins share a pixel column; each column keeps only
+        // its loudest, which is all that shows of them, and the shape stays as many pieces as
+        // the plot has columns rather than bins. Where bins lie further apart, each is a point.
+        columnPoints.clear();
+        auto column = std::numeric_limits<int>::min();
+        for (int d = 0; d < binCount; ++d)
         {
             const auto f = freqs[(size_t) d];
             if (f < 0.5f * minFrequencyHz || f > 1.01f * maxFrequencyHz)
-            {
-                ++d;
-            }
-            else if (! started)
-            {
-                start = point (d);
-                path.startNewSubPath (start);
-                contour.push_back (start);
-                started = true;
-                ++d;
-            }
-            else
-            {
-                if (d + 2 < binCount)
-                {
-                    const auto from = path.getCurrentPosition();
-                    const auto c1 = point (d), c2 = point (d + 1), end = point (d + 2);
-                    path.cubicTo (c1, c2, end);
-                    contour.insert (contour.end(), { c1, c2, end });
-                    if (isInput)
-                        reachDown ({ from, c1, c2, end });
-                }
-                d += 3;
-            }
-        }
+                continue;
 
-        topY = juce::jlimit (0.0f, height, topY);
-        meanTopY = 0.5f * (inputTopY + outputTopY);
-
-        if (started)
-        {
-            if (isInput)
-            {
-                reachDown ({ path.getCurrentPosition(), { width, height } });
-                reachDown ({ { 0.0f, height }, start });
-            }
-            path.lineTo (width, height);
-            path.lineTo (0.0f, height);
-            path.closeSubPath();
+            const juce::Point<float> p { plot.getXCoordinateForFrequency (f), plot.getYCoordinateForDecibels (levels[(size_t) d]) };
+            topY = juce::jmin (topY, p.y);
+            const auto pointColumn = (int) std::floor (p.x);
+            if (pointColumn != column || columnPoints.empty())
+                columnPoints.push_back (p);
+            else if (p.y < columnPoints.back().y)
+                columnPoints.back() = p;
+            column = pointColumn;
         }
     }
 
+    // The first point starts the shape; each following three are a cubic piece's two control
+    // points and its end.
+    if (! columnPoints.empty())
+    {
+        const auto start = columnPoints.front();
+        path.startNewSubPath (start);
+        contour.push_back (start);
+        for (size_t i = 1; i + 2 < columnPoints.size(); i += 3)
+        {
+            const auto from = path.getCurrentPosition();
+            const auto c1 = columnPoints[i], c2 = columnPoints[i + 1], end = columnPoints[i + 2];
+            path.cubicTo (c1, c2, end);
+            contour.insert (contour.end(), { c1, c2, end });
+            reach ({ from, c1, c2, end });
+        }
+        reach ({ path.getCurrentPosition(), { width, height } });
+        reach ({ { 0.0f, height }, start });
+        path.lineTo (width, height);
+        path.lineTo (0.0f, height);
+        path.closeSubPath();
+    }
+
+    topY = juce::jlimit (0.0f, height, topY);
+    meanTopY = 0.5f * (inputTopY + outputTopY);
+
+    if (isInput)
+    {
+        inputLowestY.resize (numStrips);
+        for (size_t s = 0; s < numStrips; ++s)
+            inputLowestY[s] = spans[s].first <= spans[s].second ? spans[s].second : -1.0f;
+    }
     updateFillPaths();
 
-    // The shadow line at the bottom is repainted with the shapes it lies on.
-    const auto changed = oldBounds.getUnion (path.getBounds()).getSmallestIntegerContainer();
-    if (! changed.isEmpty())
-        repaint (changed.withBottom (juce::jmax (changed.getBottom(), getHeight())));
+    if (updateFillAnchors() || previousSpans.size() != spans.size())
+    {
+        repaint();
+        return;
+    }
+
+    // With the fills' colours held where they were, only where an edge was or is now changes:
+    // in each tile, from the highest either edge reached to the lowest, with the antialiased
+    // rim and the input's solid interior, which starts two pixels below its edge.
+    constexpr int stripsPerTile = 32;
+    constexpr int rim = 3;
+    for (size_t first = 0; first < numStrips; first += stripsPerTile)
+    {
+        auto top = std::numeric_limits<float>::max(), bottom = std::numeric_limits<float>::lowest();
+        for (auto s = first; s < juce::jmin (numStrips, first + stripsPerTile); ++s)
+            for (const auto& span : { spans[s], previousSpans[s] })
+                if (span.first <= span.second)
+                {
+                    top = juce::jmin (top, span.first);
+                    bottom = juce::jmax (bottom, span.second);
+                }
+        if (top > bottom)
+            continue;
+        const auto y = (int) std::floor (top) - rim;
+        repaint ((int) first * stripWidth, y, stripsPerTile * stripWidth, (int) std::ceil (bottom) + rim - y);
+    }
+}
+
+bool SpectrumAnalyser::updateFillAnchors()
+{
+    const FillAnchors now { inputPath.getBounds().getY(), outputPath.getBounds().getY(), outputTopY, meanTopY };
+    const auto moved = [] (float a, float b) { return std::abs (a - b) > fillAnchorHoldPixels; };
+    if (fillAnchorsSet && ! moved (now.inputTop, fillAnchors.inputTop) && ! moved (now.outputTop, fillAnchors.outputTop)
+        && ! moved (now.outputTopY, fillAnchors.outputTopY) && ! moved (now.meanTopY, fillAnchors.meanTopY))
+        return false;
+
+    fillAnchors = now;
+    fillAnchorsSet = true;
+    return true;
 }
 
 namespace
@@ -210,7 +287,9 @@ juce::FillType SpectrumAnalyser::getFill (const juce::Path& path, const DrawOpti
 {
     const auto width = (float) getWidth();
     const auto height = (float) getHeight();
-    const auto top = path.getBounds().getY();
+    const auto top = &path == &inputPath    ? fillAnchors.inputTop
+                     : &path == &outputPath ? fillAnchors.outputTop
+                                            : path.getBounds().getY();
 
     if (! options.gradient)
         return juce::ColourGradient::vertical (options.colour1, 1.5f * top, options.colour2, height);
@@ -220,8 +299,8 @@ juce::FillType SpectrumAnalyser::getFill (const juce::Path& path, const DrawOpti
         // With the saturators off, or none chosen, the output is the plain fill fading to half opacity.
         return juce::ColourGradient::vertical (options.colour1, top, options.colour2.withAlpha ((juce::uint8) 0x80), height);
 
-    const juce::Point<float> centre { std::floor (0.5f * width), 0.5f * (outputTopY + height) };
-    const juce::Point<float> edge { width, meanTopY };
+    const juce::Point<float> centre { std::floor (0.5f * width), 0.5f * (fillAnchors.outputTopY + height) };
+    const juce::Point<float> edge { width, fillAnchors.meanTopY };
     juce::ColourGradient gradient;
     gradient.isRadial = true;
     gradient.point1 = centre;

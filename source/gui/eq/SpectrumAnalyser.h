@@ -7,6 +7,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <limits>
+#include <utility>
+#include <vector>
+
 namespace brantel
 {
 /**
@@ -15,7 +19,9 @@ namespace brantel
     the chosen saturator, so the display also hints at the active colour.
 
     The spectra come from two background tasks, which run only while this component is
-    visible; a 31 ms timer rebuilds the shapes from their latest frames.
+    visible; a 31 ms timer rebuilds the shapes from their latest frames, and repaints only
+    when the levels moved by a visible amount (silence, or a display holding still, paints
+    nothing).
 */
 class SpectrumAnalyser : public juce::Component,
                          private juce::Timer
@@ -45,12 +51,13 @@ public:
     ~SpectrumAnalyser() override;
 
     void paint (juce::Graphics& g) override;
+    void resized() override;
     void visibilityChanged() override;
 
     /** Rebuilds both shapes from the tasks' latest display levels (the timer's work). */
     void timerCallback() override;
 
-    /** Rebuilds one shape from its task, under the task's lock. */
+    /** Rebuilds one shape from its task, under the task's lock, unless its levels are those last drawn. */
     void updatePlotPath (juce::Path& path, Task& task);
 
     const juce::Path& getInputPath() const noexcept { return inputPath; }
@@ -70,6 +77,30 @@ private:
     void drawSpectrum (juce::Graphics& g, const juce::Path& path, const juce::Path& fillPath, const DrawOptions& options) const;
     void drawInput (juce::Graphics& g) const;
     void updateFillPaths();
+    /** True when the levels are those last drawn, within a fraction of a pixel; otherwise takes them as drawn. */
+    bool levelsUnchanged (const std::vector<float>& levels, int binCount, std::vector<float>& drawn) const;
+
+    static constexpr float unchangedWithinPixels = 0.25f;
+
+    /** Where the fills' gradients are anchored: the shapes' tops. They are held while the tops
+        move less than a few pixels, so that a frame repaints only around the edges that moved
+        rather than every filled pixel; a larger move repaints everything. */
+    struct FillAnchors
+    {
+        float inputTop = 0.0f, outputTop = 0.0f, outputTopY = 0.0f, meanTopY = 0.0f;
+    };
+    static constexpr float fillAnchorHoldPixels = 6.0f;
+    FillAnchors fillAnchors;
+    bool fillAnchorsSet = false;
+    /** True when the anchors moved, which changes the colour of every filled pixel. */
+    bool updateFillAnchors();
+
+    using Span = std::pair<float, float>;
+    static constexpr Span noSpan { std::numeric_limits<float>::max(), std::numeric_limits<float>::lowest() };
+    std::vector<Span> inputSpans, outputSpans, previousSpans;
+    std::vector<float> inputDrawnLevels, outputDrawnLevels;
+    std::vector<juce::Point<float>> columnPoints;
+    int drawnSaturator = -2;
 
     /**
         Filling the shapes is most of the display's cost, so only what shows is filled pixel by

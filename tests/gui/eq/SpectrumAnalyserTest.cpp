@@ -131,6 +131,149 @@ TEST_F (SpectrumDisplayFixture, SilenceSettlesBothSpectraBelowTheBottomEdge)
         }
 }
 
+namespace
+{
+    /** Stands in for a window: records what its component's children ask to have repainted. */
+    struct RepaintRecorder : juce::CachedComponentImage
+    {
+        juce::RectangleList<int> asked;
+
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override
+        {
+            asked.add ({ 0, 0, width, height });
+            return false;
+        }
+        bool invalidate (const juce::Rectangle<int>& area) override
+        {
+            asked.add (area);
+            return false;
+        }
+        void releaseResources() override {}
+
+        juce::Rectangle<int> takeAsked()
+        {
+            const auto bounds = asked.getBounds();
+            asked.clear();
+            return bounds;
+        }
+    };
+} // namespace
+
+TEST_F (SpectrumDisplayFixture, PaintsOnlyWhenTheLevelsOrTheColoursChange)
+{
+    Shown shown { processor };
+    auto& analyser = shown.editor.getSpectrumAnalyser();
+    auto* recorder = new RepaintRecorder();
+    shown.editor.setCachedComponentImage (recorder);
+
+    const auto noise = test::makeNoise (2, 48000, 0.3f);
+    runFrames (processor.getInputSpectrum(), noise);
+    runFrames (processor.getOutputSpectrum(), noise);
+    analyser.timerCallback();
+    EXPECT_GT (recorder->takeAsked().getHeight(), height / 2);
+
+    // No new frames: the display holds still.
+    analyser.timerCallback();
+    EXPECT_TRUE (recorder->takeAsked().isEmpty());
+
+    // Another saturator colours the output differently although its levels held.
+    test::setParam (*processor.getParams().harmonicOnOff, 1.0f);
+    test::setParam (*processor.getParams().saturationType, 2.0f);
+    analyser.timerCallback();
+    EXPECT_FALSE (recorder->takeAsked().isEmpty());
+    analyser.timerCallback();
+    EXPECT_TRUE (recorder->takeAsked().isEmpty());
+
+    // Silence: frames keep coming while the shapes sink below the bottom edge, and once they
+    // are there, nothing is painted.
+    const juce::AudioBuffer<float> silence (2, 48000);
+    auto ticksUntilStill = 0;
+    for (; ticksUntilStill < 200; ++ticksUntilStill)
+    {
+        runFrames (processor.getInputSpectrum(), silence, 3);
+        runFrames (processor.getOutputSpectrum(), silence, 3);
+        analyser.timerCallback();
+        if (recorder->takeAsked().isEmpty())
+            break;
+    }
+    EXPECT_LT (ticksUntilStill, 200);
+    for (int tick = 0; tick < 20; ++tick)
+    {
+        runFrames (processor.getInputSpectrum(), silence, 3);
+        runFrames (processor.getOutputSpectrum(), silence, 3);
+        analyser.timerCallback();
+        ASSERT_TRUE (recorder->takeAsked().isEmpty()) << tick;
+    }
+    EXPECT_GE (analyser.getInputPath().getBounds().getY(), (float) height);
+
+    // A new size lays the shapes out again at the next tick, levels unchanged.
+    shown.editor.setSize (width / 2, height);
+    recorder->takeAsked();
+    analyser.timerCallback();
+    EXPECT_LE (analyser.getInputPath().getBounds().getRight(), width / 2.0f);
+    shown.editor.setCachedComponentImage (nullptr);
+}
+
+TEST_F (SpectrumDisplayFixture, AFrameRepaintsEveryPixelThatChangedAndLittleElse)
+{
+    auto& params = processor.getParams();
+    test::setParam (*params.harmonicOnOff, 1.0f);
+    test::setParam (*params.saturationType, 1.0f);
+    test::setParam (*params.warmthSaturator, 12.0f);
+
+    Shown shown { processor };
+    auto& analyser = shown.editor.getSpectrumAnalyser();
+    auto* recorder = new RepaintRecorder();
+    shown.editor.setCachedComponentImage (recorder);
+
+    // A steady sine over noise: frame to frame the edges wobble while the shapes stay put.
+    const auto playFrames = [&] (int seed, int frames)
+    {
+        auto signal = test::makeNoise (2, 48000, 0.1f, seed);
+        signal.addFrom (0, 0, test::makeSine (1, 48000, rate, 440.0, 0.5f), 0, 0, 48000);
+        signal.addFrom (1, 0, test::makeSine (1, 48000, rate, 440.0, 0.5f), 0, 0, 48000);
+        const auto [input, output] = play (signal);
+        runFrames (processor.getInputSpectrum(), input, frames);
+        runFrames (processor.getOutputSpectrum(), output, frames);
+    };
+    playFrames (1, 120);
+    analyser.timerCallback();
+    recorder->takeAsked();
+    auto before = analyser.createComponentSnapshot (analyser.getLocalBounds(), true, 1.0f);
+
+    auto partialFrames = 0;
+    for (int seed = 2; seed < 10; ++seed)
+    {
+        SCOPED_TRACE (seed);
+        playFrames (seed, 3);
+        analyser.timerCallback();
+        const auto asked = recorder->asked;
+        recorder->takeAsked();
+        const auto after = analyser.createComponentSnapshot (analyser.getLocalBounds(), true, 1.0f);
+
+        int changedOutside = 0, changed = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (before.getPixelAt (x, y) != after.getPixelAt (x, y))
+                {
+                    ++changed;
+                    changedOutside += asked.containsPoint ({ x, y }) ? 0 : 1;
+                }
+        EXPECT_EQ (changedOutside, 0);
+        EXPECT_GT (changed, 0);
+
+        juce::int64 askedArea = 0;
+        for (const auto& r : asked)
+            askedArea += (juce::int64) r.getIntersection ({ width, height }).getWidth() * r.getIntersection ({ width, height }).getHeight();
+        partialFrames += askedArea < width * height / 3 ? 1 : 0;
+        before = after;
+    }
+    // Most frames repaint a band around the edges, not the whole display.
+    EXPECT_GE (partialFrames, 5);
+    shown.editor.setCachedComponentImage (nullptr);
+}
+
 TEST_F (SpectrumDisplayFixture, ASineThroughWarmthShowsItsHarmonicsInTheOutputFillInWarmthColours)
 {
     auto& params = processor.getParams();
