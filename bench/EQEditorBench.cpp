@@ -4,10 +4,10 @@
 
 #include <ctime>
 
-// The centre of the editor repaints every 31 ms while the spectra move. The figures are shares
-// of one core, in percent: the message thread's for that (the display's timer callback plus
-// painting the EQ editor's region of the real editor at 1500 x 780, as its window would), and the
-// shared background thread's for the two spectrum tasks meanwhile.
+// Every 31 ms the display takes the spectra's latest levels and asks for what changed to be
+// repainted. The figures are shares of one core, in percent: the message thread's for that (the
+// display's timer callback plus painting what it asked for in the real editor at 1500 x 780, as
+// its window would), and the shared background thread's for the two spectrum tasks meanwhile.
 namespace brantel
 {
 namespace
@@ -43,10 +43,25 @@ namespace
         return cpuSeconds (CLOCK_PROCESS_CPUTIME_ID) - cpuSeconds (CLOCK_THREAD_CPUTIME_ID);
     }
 
-    /** The real editor at 1500 x 780 on a processor playing noise, at heavy settings with the given saturator (0: harmonics off). */
+    /** Stands in for the editor's window: collects what its components ask to have repainted. */
+    struct RepaintRecorder : juce::CachedComponentImage
+    {
+        juce::RectangleList<int> asked;
+
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override { return false; }
+        bool invalidate (const juce::Rectangle<int>& area) override
+        {
+            asked.add (area);
+            return false;
+        }
+        void releaseResources() override {}
+    };
+
+    /** The real editor at 1500 x 780 on a processor playing noise (or silence), at heavy settings with the given saturator (0: harmonics off). */
     struct OpenEditor
     {
-        explicit OpenEditor (int saturator)
+        explicit OpenEditor (int saturator, bool silence = false) : silent (silence)
         {
             processor.prepareToPlay (hostRate, blockSize);
             setHeavySettings (processor.getParams(), juce::jmax (1, saturator));
@@ -55,21 +70,34 @@ namespace
             editor->setSize (1500, 780);
             // The editor controller closes the browser column shortly after opening.
             juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+            editor->setVisible (true);
+            editor->setCachedComponentImage (recorder);
         }
+
+        ~OpenEditor() { editor->setCachedComponentImage (nullptr); }
 
         /** A frame's worth of audio through the processor, which feeds both spectrum tasks. */
         void playOneFrame()
         {
             for (samplesDue += hostRate / framesPerSecond; samplesDue >= blockSize; samplesDue -= blockSize)
-                processor.processBlock (feed.next(), midi);
+            {
+                auto& block = feed.next();
+                if (silent)
+                    block.clear();
+                processor.processBlock (block, midi);
+            }
         }
 
-        /** The display's timer callback and the repaint of its region. */
+        /** The display's timer callback and the repaint of what it asked for, if anything. */
         void showOneFrame()
         {
             analyser.timerCallback();
+            if (recorder->asked.isEmpty())
+                return;
+            ++framesPainted;
             juce::Graphics g (window);
-            g.reduceClipRegion (region());
+            g.reduceClipRegion (recorder->asked);
+            recorder->asked.clear();
             editor->paintEntireComponent (g, true);
         }
 
@@ -78,7 +106,10 @@ namespace
         eq::EQEditor& eqEditor = *findDescendant<eq::EQEditor> (*editor);
         SpectrumAnalyser& analyser = eqEditor.getSpectrumAnalyser();
         juce::Rectangle<int> region() const { return eqEditor.getBoundsInParent(); }
-        juce::Image window { juce::Image::RGB, 1500, 780, true };
+        juce::Image window { juce::Image::ARGB, 1500, 780, true };
+        RepaintRecorder* recorder = new RepaintRecorder();
+        const bool silent;
+        int framesPainted = 0;
 
         NoiseFeed feed;
         juce::MidiBuffer midi;
@@ -128,7 +159,16 @@ namespace
     */
     void eqEditorOpenInRealTime (benchmark::State& state)
     {
-        OpenEditor open { static_cast<int> (state.range (0)) };
+        OpenEditor open { static_cast<int> (state.range (0)), state.range (1) != 0 };
+        // Long enough for silence to have settled the display when timing starts.
+        for (int frame = 0; frame < (int) (3.0 * framesPerSecond); ++frame)
+        {
+            open.playOneFrame();
+            juce::Thread::sleep (SpectrumAnalyser::timerIntervalMs);
+            open.showOneFrame();
+        }
+        open.framesPainted = 0;
+        int framesShown = 0;
         double displaySeconds = 0.0, backgroundSeconds = 0.0, wallSeconds = 0.0;
         for (auto _ : state)
         {
@@ -140,6 +180,7 @@ namespace
                 open.playOneFrame();
                 const auto displayStart = cpuSeconds (CLOCK_THREAD_CPUTIME_ID);
                 open.showOneFrame();
+                ++framesShown;
                 displaySeconds += cpuSeconds (CLOCK_THREAD_CPUTIME_ID) - displayStart;
 
                 nextTick += SpectrumAnalyser::timerIntervalMs;
@@ -153,13 +194,15 @@ namespace
 
         state.counters["display_pct_core"] = 100.0 * displaySeconds / wallSeconds;
         state.counters["background_pct_core"] = 100.0 * backgroundSeconds / wallSeconds;
+        state.counters["frames_painted_pct"] = 100.0 * open.framesPainted / juce::jmax (1, framesShown);
     }
 } // namespace
 
 BENCHMARK (eqEditorOpenInRealTime)
-    ->ArgName ("saturator")
-    ->Arg (0)
-    ->Arg (1)
+    ->ArgNames ({ "saturator", "silent" })
+    ->Args ({ 0, 0 })
+    ->Args ({ 1, 0 })
+    ->Args ({ 1, 1 })
     ->Iterations (3)
     ->Unit (benchmark::kSecond);
 
