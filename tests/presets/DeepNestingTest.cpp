@@ -39,7 +39,7 @@ namespace
               folder.getChildFile ("deep.preset").replaceWithText (withNestedArrays (presetJson ("Deep", { { "dry_wet", 0.25 }, { "extra", "@" } }), static_cast<size_t> (depth - 2)));
               useUserPresetFolder (folder);
               PluginProcessor processor;
-              return listedNames (processor.getPresetManager()) == std::vector<juce::String> { "Deep", "Default" };
+              return userPresetNames (processor.getPresetManager()) == std::vector<juce::String> { "Deep" };
           } },
         // The settings reader takes files of up to 1 MB: two bytes a level.
         { "SettingsFile", 2, 500'000, [] (const juce::File& folder, int depth)

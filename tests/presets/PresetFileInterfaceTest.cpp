@@ -74,7 +74,7 @@ TEST_F (PresetFileInterfaceTest, SavedPresetRoundTripsThroughItsFile)
         EXPECT_EQ (processor.getPresetManager().getCurrentPreset()->name, "Crunchy");
         EXPECT_EQ (processor.getPresetManager().getCurrentPreset()->file, file);
         EXPECT_FALSE (processor.getPresetManager().getIsDirty());
-        EXPECT_EQ (listedNames (processor.getPresetManager()), (std::vector<juce::String> { "Crunchy", "Default" }));
+        EXPECT_EQ (userPresetNames (processor.getPresetManager()), (std::vector<juce::String> { "Crunchy" }));
     }
 
     const auto json = readJson (file);
@@ -239,7 +239,7 @@ TEST_F (PresetFileInterfaceTest, ResaveAndDeleteUseTheFileReadNotTheOneNamedInsi
     EXPECT_EQ (question, "Preset Deletion Warning!|Are you sure you want to delete the following preset? This action cannot be undone!\nTrap");
     EXPECT_FALSE (file.exists());
     EXPECT_EQ (victim.loadFileAsString(), "keep me");
-    EXPECT_EQ (listedNames (manager), (std::vector<juce::String> { "Default" }));
+    EXPECT_EQ (userPresetNames (manager), (std::vector<juce::String> {}));
     EXPECT_EQ (manager.getCurrentPreset()->name, "Default");
 }
 
@@ -294,7 +294,7 @@ TEST_F (PresetFileInterfaceTest, ASaveWhereNoFolderCanBeMadeSaysWhyAndListsNothi
     const auto target = blocker.getChildFile ("Presets/Nowhere.preset");
     ASSERT_EQ (told.size(), 1u);
     EXPECT_EQ (told[0], "Failed To Save Preset!|Failed to save the preset to " + target.getFullPathName() + ": " + juce::String (std::strerror (EEXIST)));
-    EXPECT_EQ (listedNames (processor.getPresetManager()), (std::vector<juce::String> { "Default" }));
+    EXPECT_EQ (userPresetNames (processor.getPresetManager()), (std::vector<juce::String> {}));
     EXPECT_EQ (processor.getPresetManager().getCurrentPreset()->name, "Default");
     useUserPresetFolder (temp.folder);
 }

@@ -106,21 +106,38 @@ namespace
     };
 } // namespace
 
-TEST_F (PresetBarTest, TheMenuListsThePresetsByVendorTicksTheCurrentOneAndGuardsTheFactoryPreset)
+TEST_F (PresetBarTest, TheMenuListsTheFactoryPresetsThenTheUsersTicksTheCurrentOneAndGuardsTheFactoryOnes)
 {
+    // The factory section holds every embedded preset, by name; the user's files follow under their vendor.
+    std::vector<juce::String> factory;
+    for (const auto& preset : PresetManager::createFactoryPresets())
+        factory.push_back (preset.name);
+    std::sort (factory.begin(), factory.end(), [] (const juce::String& a, const juce::String& b) { return a.compareNatural (b) < 0; });
+
+    std::vector<juce::String> expected { "Factory" };
+    expected.insert (expected.end(), factory.begin(), factory.end());
+    for (const char* text : { "User", "Alpha", "Beta", "Save Preset As...", "Resave Preset", "Delete Preset...",
+                              "Load Preset From File...", "Choose User Preset Folder...", "Show User Preset Folder" })
+        expected.push_back (text);
+
     const auto entries = entriesOf (bar.createPresetMenu());
     std::vector<juce::String> texts;
     for (const auto& e : entries)
         texts.push_back (e.text);
-    EXPECT_EQ (texts, (std::vector<juce::String> { "User", "Alpha", "Beta", "Default", "Save Preset As...", "Resave Preset", "Delete Preset...",
-                                                   "Load Preset From File...", "Choose User Preset Folder...", "Show User Preset Folder" }));
+    EXPECT_EQ (texts, expected);
     EXPECT_TRUE (entries[0].header);
-    EXPECT_FALSE (entries[1].ticked);
-    EXPECT_TRUE (entries[3].ticked);
+    EXPECT_TRUE (entries[factory.size() + 1].header);
+    for (const auto& e : entries)
+        EXPECT_EQ (e.ticked, e.text == "Default") << e.text;
 
-    // "Default" is the factory preset: it can be neither overwritten nor deleted.
-    EXPECT_FALSE (entry ("Resave Preset").enabled);
-    EXPECT_FALSE (entry ("Delete Preset...").enabled);
+    // The factory presets can be neither overwritten nor deleted.
+    for (const auto& name : factory)
+    {
+        choose (name);
+        EXPECT_EQ (current(), name);
+        for (const char* action : { "Resave Preset", "Delete Preset..." })
+            EXPECT_FALSE (entry (action).enabled) << name << ": " << action;
+    }
 
     choose ("Beta");
     EXPECT_EQ (current(), "Beta");
@@ -128,20 +145,25 @@ TEST_F (PresetBarTest, TheMenuListsThePresetsByVendorTicksTheCurrentOneAndGuards
     EXPECT_EQ (shownName(), "Beta");
     EXPECT_TRUE (entry ("Beta").ticked);
     EXPECT_FALSE (entry ("Default").ticked);
-    EXPECT_TRUE (entry ("Resave Preset").enabled);
-    EXPECT_TRUE (entry ("Delete Preset...").enabled);
+    for (const char* action : { "Resave Preset", "Delete Preset..." })
+        EXPECT_TRUE (entry (action).enabled) << action;
 }
 
 TEST_F (PresetBarTest, TheArrowsStepThroughTheListInItsOrderAndWrap)
 {
-    // The list reads Alpha, Beta, Default; Default is current.
-    const std::pair<juce::Button*, const char*> steps[] = {
-        { &bar.getNextButton(), "Alpha" },
+    // The list reads the factory presets, then Alpha and Beta.
+    const auto order = manager.getPresetTree().getPresetsInOrder();
+    ASSERT_GE (order.size(), 4u);
+    const auto first = order.front()->name, lastFactory = order[order.size() - 3]->name;
+
+    choose ("Alpha");
+    const std::pair<juce::Button*, juce::String> steps[] = {
         { &bar.getNextButton(), "Beta" },
-        { &bar.getNextButton(), "Default" },
+        { &bar.getNextButton(), first },
         { &bar.getPreviousButton(), "Beta" },
         { &bar.getPreviousButton(), "Alpha" },
-        { &bar.getPreviousButton(), "Default" },
+        { &bar.getPreviousButton(), lastFactory },
+        { &bar.getNextButton(), "Alpha" },
     };
     for (const auto& [button, expected] : steps)
     {
@@ -149,7 +171,7 @@ TEST_F (PresetBarTest, TheArrowsStepThroughTheListInItsOrderAndWrap)
         EXPECT_EQ (current(), expected);
         EXPECT_EQ (shownName(), expected);
     }
-    EXPECT_FLOAT_EQ (params.dryWet->get(), 0.5f);
+    EXPECT_FLOAT_EQ (params.dryWet->get(), 0.2f);
 }
 
 TEST_F (PresetBarTest, TheDirtyMarkAppearsOnAChangeAndClearsOnLoad)
@@ -236,7 +258,7 @@ TEST_F (PresetBarTest, DeleteAsksThenRemovesThePreset)
     choose ("Delete Preset...");
     answer (true);
     EXPECT_FALSE (fileOf ("Alpha").exists());
-    EXPECT_EQ (listedNames (manager), (std::vector<juce::String> { "Beta", "Default" }));
+    EXPECT_EQ (userPresetNames (manager), (std::vector<juce::String> { "Beta" }));
     EXPECT_EQ (current(), "Default");
 }
 
@@ -257,7 +279,7 @@ TEST_F (PresetBarTest, AFailedDeleteSaysWhatFailedAndKeepsThePreset)
     EXPECT_FALSE (question.has_value());
 
     EXPECT_EQ (current(), "Beta");
-    EXPECT_EQ (listedNames (manager), (std::vector<juce::String> { "Alpha", "Beta", "Default" }));
+    EXPECT_EQ (userPresetNames (manager), (std::vector<juce::String> { "Alpha", "Beta" }));
 }
 
 TEST_F (PresetBarTest, AnAnswerThatArrivesAfterTheEditorClosedIsDropped)
