@@ -277,6 +277,41 @@ TEST_F (PresetFileInterfaceTest, AResaveThatCannotBeWrittenKeepsThePreviousPrese
     EXPECT_EQ (processor.getPresetManager().getCurrentPreset()->name, "Precious");
 }
 
+TEST_F (PresetFileInterfaceTest, ARenameThatCannotBeWrittenKeepsTheOldFileAndNameAndSaysWhy)
+{
+    PluginProcessor processor;
+    PresetFileInterface files (processor.getPresetManager());
+    std::vector<juce::String> told;
+    files.showMessage = [&] (const juce::String& title, const juce::String& message) { told.push_back (title + "|" + message); };
+
+    // A preset large enough that writing it again runs into a file-size limit midway.
+    auto fake = std::make_unique<FakeHostedPlugin>();
+    fake->stateText.assign (64 * 1024, 'z');
+    processor.setHostedNode (processor.getGraph().addNode (std::move (fake)));
+    saveAs (files, "Precious");
+    const auto file = temp.folder.getChildFile ("Precious.preset");
+    const auto before = file.loadFileAsString();
+
+    rlimit saved {};
+    ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = 16 * 1024;
+    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &limited), 0);
+
+    files.renameCurrentPreset ("Renamed");
+
+    setrlimit (RLIMIT_FSIZE, &saved);
+    std::signal (SIGXFSZ, previousHandler);
+
+    EXPECT_EQ (file.loadFileAsString(), before);
+    EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+    ASSERT_EQ (told.size(), 1u);
+    EXPECT_EQ (told[0], "Failed To Rename Preset!|Failed to rename the preset Precious to Renamed: " + juce::String (std::strerror (EFBIG)));
+    EXPECT_EQ (processor.getPresetManager().getCurrentPreset()->name, "Precious");
+    EXPECT_EQ (userPresetNames (processor.getPresetManager()), (std::vector<juce::String> { "Precious" }));
+}
+
 TEST_F (PresetFileInterfaceTest, ASaveWhereNoFolderCanBeMadeSaysWhyAndListsNothing)
 {
     // The user folder lies below an ordinary file, so it can neither exist nor be created
