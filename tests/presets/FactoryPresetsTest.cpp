@@ -148,7 +148,7 @@ TEST_P (FactoryPresetTest, IsWhatTheEffectSavesForItsSettingsAndRendersPinkNoise
     {
         for (int i = 0; i < output.getNumSamples(); ++i)
             ASSERT_TRUE (std::isfinite (output.getSample (channel, i))) << "channel " << channel << ", sample " << i;
-        // Not silent, and not wildly louder than what went in: about -20 dB of pink noise.
+        // Not silent, and within 20 dB of the pink noise that went in.
         const auto level = rms (output, channel, 0, output.getNumSamples());
         const auto inputLevel = rms (input, channel, 0, input.getNumSamples());
         EXPECT_GT (level, 0.1f * inputLevel) << "channel " << channel;

@@ -52,6 +52,22 @@ namespace
             };
         }
 
+        /** Runs the action with files limited to 16 kB, so a larger write fails midway as on a full disk. */
+        static void withSmallFileSizeLimit (const std::function<void()>& action)
+        {
+            rlimit saved {};
+            ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &saved), 0);
+            const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+            rlimit limited = saved;
+            limited.rlim_cur = 16 * 1024;
+            ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &limited), 0);
+
+            action();
+
+            setrlimit (RLIMIT_FSIZE, &saved);
+            std::signal (SIGXFSZ, previousHandler);
+        }
+
         TempFolder temp;
     };
 } // namespace
@@ -258,17 +274,7 @@ TEST_F (PresetFileInterfaceTest, AResaveThatCannotBeWrittenKeepsThePreviousPrese
     auto fake = std::make_unique<FakeHostedPlugin>();
     fake->stateText.assign (64 * 1024, 'z');
     processor.setHostedNode (processor.getGraph().addNode (std::move (fake)));
-    rlimit saved {};
-    ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-    rlimit limited = saved;
-    limited.rlim_cur = 16 * 1024;
-    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &limited), 0);
-
-    files.resaveCurrentPreset();
-
-    setrlimit (RLIMIT_FSIZE, &saved);
-    std::signal (SIGXFSZ, previousHandler);
+    withSmallFileSizeLimit ([&] { files.resaveCurrentPreset(); });
 
     EXPECT_EQ (file.loadFileAsString(), before);
     EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
@@ -292,17 +298,7 @@ TEST_F (PresetFileInterfaceTest, ARenameThatCannotBeWrittenKeepsTheOldFileAndNam
     const auto file = temp.folder.getChildFile ("Precious.preset");
     const auto before = file.loadFileAsString();
 
-    rlimit saved {};
-    ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-    rlimit limited = saved;
-    limited.rlim_cur = 16 * 1024;
-    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &limited), 0);
-
-    files.renameCurrentPreset ("Renamed");
-
-    setrlimit (RLIMIT_FSIZE, &saved);
-    std::signal (SIGXFSZ, previousHandler);
+    withSmallFileSizeLimit ([&] { files.renameCurrentPreset ("Renamed"); });
 
     EXPECT_EQ (file.loadFileAsString(), before);
     EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);

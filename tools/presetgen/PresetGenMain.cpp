@@ -130,7 +130,7 @@ int main (int argc, char** argv)
     {
         juce::MemoryBlock bytes;
         const auto made = make (entry, bytes);
-        const auto file = folder.getChildFile (brantel::foundation::presets::legalFileNameFor (entry.name) + ".preset");
+        const auto file = folder.getChildFile (brantel::foundation::presets::legalFileNameFor (entry.name) + brantel::PresetManager::presetExtension);
         if (made.failed() || ! file.replaceWithData (bytes.getData(), bytes.getSize()))
         {
             std::cerr << "cinderhold-presetgen: " << entry.name << ": "
