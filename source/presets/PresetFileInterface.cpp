@@ -21,15 +21,4 @@ nlohmann::json PresetFileInterface::createPresetState() const
     return state;
 }
 
-void PresetFileInterface::savePreset()
-{
-    if (savePresetCallback != nullptr)
-        savePresetCallback (createPresetState());
-}
-
-void PresetFileInterface::resaveCurrentPreset()
-{
-    resaveCurrentPresetWith (createPresetState());
-}
-
 } // namespace brantel

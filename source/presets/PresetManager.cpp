@@ -19,6 +19,25 @@ foundation::presets::Preset PresetManager::createFactoryPreset()
     return preset.value_or (foundation::presets::Preset {});
 }
 
+std::vector<foundation::presets::Preset> PresetManager::createFactoryPresets()
+{
+    std::vector<foundation::presets::Preset> factory { createFactoryPreset() };
+    for (int i = 0; i < presets::namedResourceListSize; ++i)
+    {
+        const auto* resource = presets::namedResourceList[i];
+        if (juce::StringRef (resource) == juce::StringRef ("Default_preset"))
+            continue;
+
+        int size = 0;
+        const auto* data = presets::getNamedResource (resource, size);
+        auto preset = foundation::presets::Preset::fromBytes (data, static_cast<size_t> (size), "Cinderhold");
+        jassert (preset.has_value());
+        if (preset.has_value())
+            factory.push_back (std::move (*preset));
+    }
+    return factory;
+}
+
 PresetManager::PresetManager (foundation::PluginStateBase& state,
                               juce::AudioProcessor& processor,
                               const juce::String& pluginVersion,
@@ -27,7 +46,10 @@ PresetManager::PresetManager (foundation::PluginStateBase& state,
     : foundation::presets::PresetManager (state, processor, presetExtension, processor.getName(), pluginVersion),
       pluginState (state)
 {
-    getPresetTree().setGrouping (&foundation::presets::PresetTree::byVendor);
+    // Factory presets live in the program, not in a file; they share one section whoever made
+    // them, so the user's own files are never mixed in with them.
+    getPresetTree().setGrouping ([] (const foundation::presets::Preset& preset)
+                                 { return preset.file == juce::File() ? factorySection : preset.vendor; });
 
     // The counter moves so that hosts save a changed hosted plug-in; whether that change is the
     // user's is for the hosting side to say (markDirty), not for the counter.
@@ -35,9 +57,10 @@ PresetManager::PresetManager (foundation::PluginStateBase& state,
 
     auto settings = foundation::GlobalPluginSettings::getShared (locations.settingsFile);
 
-    const auto factory = createFactoryPreset();
-    addPresets ({ factory }, false);
-    setDefaultPreset (factory);
+    auto factory = createFactoryPresets();
+    const auto initial = factory.front();
+    addPresets (std::move (factory), false);
+    setDefaultPreset (initial);
 
     settingsInterface = std::make_unique<foundation::presets::frontend::SettingsInterface> (*this, std::move (settings), locations.defaultUserPresetFolder);
 

@@ -8,14 +8,18 @@
 namespace brantel
 {
 /**
-    The effect's presets: the factory "Default", the user's preset files, and their folder
-    setting. A preset also names a hosted plug-in, which the effect hands to its hosting side
-    through the two hooks below.
+    The effect's presets: the factory presets ("Default" and a small bank, read-only, under
+    their own section of the menu), the user's preset files, and their folder setting. A
+    preset also names a hosted plug-in, which the effect hands to its hosting side through the
+    two hooks below.
 */
 class PresetManager : public foundation::presets::PresetManager
 {
 public:
     static inline const juce::String presetExtension { ".preset" };
+
+    /** The menu section of the presets that come with the effect, whoever made them. */
+    static inline const juce::String factorySection { "Factory" };
 
     /** Where the settings file lives and which folder holds user presets until the settings name another. */
     struct Locations
@@ -40,8 +44,11 @@ public:
 
     foundation::presets::frontend::SettingsInterface& getSettingsInterface() noexcept { return *settingsInterface; }
 
-    /** The factory preset as it is embedded in the program. */
+    /** The factory preset a new instance starts with, as it is embedded in the program. */
     static foundation::presets::Preset createFactoryPreset();
+
+    /** Every embedded factory preset: "Default" first, then the bank that shows what the effect is for. */
+    static std::vector<foundation::presets::Preset> createFactoryPresets();
 
     /**
         Called with the plug-in (empty for none) and its state that every loaded preset names,

@@ -105,6 +105,8 @@ namespace
         PluginParameterState& params = processor.getParams();
     };
 
+    const auto factoryPresetCount = static_cast<int> (PresetManager::createFactoryPresets().size());
+
     // Editor coordinates of the controls used, at the default 1500 × 780.
     const juce::Point<int> warmthSelector { 775, 712 }, gritSelector { 889, 712 }, outputGainKnob { 1344, 660 };
 } // namespace
@@ -126,8 +128,8 @@ TEST (StandalonePresets, APresetSavedByNameBringsBackTheSelectorAndKnobItWasSave
         app.drag (outputGainKnob, outputGainKnob.translated (0, -50));
         app.keepScreenshot ("editor");
 
-        // Menu: "Default", then "Save Preset As...". The name field opens on "Preset", selected.
-        app.choosePresetMenuEntry (2);
+        // Menu: the factory presets, then "Save Preset As...". The name field opens on "Preset", selected.
+        app.choosePresetMenuEntry (factoryPresetCount + 1);
         EXPECT_GT (app.countPixels ({ 575, 10, 150, 30 }, colours::brPurple), 100);
         app.type ("E2E Warm");
         app.key ("Return");
@@ -155,8 +157,8 @@ TEST (StandalonePresets, APresetSavedByNameBringsBackTheSelectorAndKnobItWasSave
         RunningEditor app (home);
         ASSERT_TRUE (app.start());
 
-        // Menu: "Default", then "E2E Warm".
-        app.choosePresetMenuEntry (2);
+        // Menu: the factory presets, then the user's "E2E Warm".
+        app.choosePresetMenuEntry (factoryPresetCount + 1);
         app.keepScreenshot ("preset-loaded");
         ASSERT_TRUE (app.desktop.closeApp (app.window));
     }

@@ -21,6 +21,17 @@ inline juce::PluginDescription listTestGain (PluginManager& manager)
     return *types[0];
 }
 
+/** Counts the host's view of edits: gestures and value changes, per parameter index. */
+struct HostRecorder : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { ++changes[index]; }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { ++begins[index]; }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { ++ends[index]; }
+
+    std::map<int, int> changes, begins, ends;
+};
+
 /** A real processor with its real editor open, as a host would show it. */
 struct EditorTestFixture : ::testing::Test
 {

@@ -6,17 +6,6 @@ using namespace test;
 
 namespace
 {
-    /** Counts the host's view of edits: gestures and value changes, per parameter index. */
-    struct HostRecorder : juce::AudioProcessorListener
-    {
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { ++changes[index]; }
-        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { ++begins[index]; }
-        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { ++ends[index]; }
-
-        std::map<int, int> changes, begins, ends;
-    };
-
     /** Types into the knob's value box and presses Enter, as the user would. */
     void typeIntoValueBox (juce::Slider& slider, const juce::String& text)
     {

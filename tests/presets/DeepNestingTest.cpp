@@ -1,4 +1,5 @@
 #include "PresetTestHelpers.h"
+#include "presets/PresetFileInterface.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,17 @@ namespace
               folder.getChildFile ("deep.preset").replaceWithText (withNestedArrays (presetJson ("Deep", { { "dry_wet", 0.25 }, { "extra", "@" } }), static_cast<size_t> (depth - 2)));
               useUserPresetFolder (folder);
               PluginProcessor processor;
-              return listedNames (processor.getPresetManager()) == std::vector<juce::String> { "Deep", "Default" };
+              return userPresetNames (processor.getPresetManager()) == std::vector<juce::String> { "Deep" };
+          } },
+        // Preset text pasted from the clipboard goes through the preset files' reader.
+        { "PresetPastedFromTheClipboard", 2, 2'000'000, [] (const juce::File&, int depth)
+          {
+              PluginProcessor processor;
+              PresetFileInterface files (processor.getPresetManager());
+              const auto text = withNestedArrays (presetJson ("Deep", { { "dry_wet", 0.25 }, { "extra", "@" } }), static_cast<size_t> (depth - 2));
+              files.pasteText = [&text] { return juce::String::fromUTF8 (text.data(), static_cast<int> (text.size())); };
+              files.showMessage = [] (const juce::String&, const juce::String&) {};
+              return files.pastePreset() && processor.getParams().dryWet->get() == 0.25f;
           } },
         // The settings reader takes files of up to 1 MB: two bytes a level.
         { "SettingsFile", 2, 500'000, [] (const juce::File& folder, int depth)

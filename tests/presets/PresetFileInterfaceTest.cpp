@@ -52,6 +52,22 @@ namespace
             };
         }
 
+        /** Runs the action with files limited to 16 kB, so a larger write fails midway as on a full disk. */
+        static void withSmallFileSizeLimit (const std::function<void()>& action)
+        {
+            rlimit saved {};
+            ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &saved), 0);
+            const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+            rlimit limited = saved;
+            limited.rlim_cur = 16 * 1024;
+            ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &limited), 0);
+
+            action();
+
+            setrlimit (RLIMIT_FSIZE, &saved);
+            std::signal (SIGXFSZ, previousHandler);
+        }
+
         TempFolder temp;
     };
 } // namespace
@@ -74,7 +90,7 @@ TEST_F (PresetFileInterfaceTest, SavedPresetRoundTripsThroughItsFile)
         EXPECT_EQ (processor.getPresetManager().getCurrentPreset()->name, "Crunchy");
         EXPECT_EQ (processor.getPresetManager().getCurrentPreset()->file, file);
         EXPECT_FALSE (processor.getPresetManager().getIsDirty());
-        EXPECT_EQ (listedNames (processor.getPresetManager()), (std::vector<juce::String> { "Crunchy", "Default" }));
+        EXPECT_EQ (userPresetNames (processor.getPresetManager()), (std::vector<juce::String> { "Crunchy" }));
     }
 
     const auto json = readJson (file);
@@ -239,7 +255,7 @@ TEST_F (PresetFileInterfaceTest, ResaveAndDeleteUseTheFileReadNotTheOneNamedInsi
     EXPECT_EQ (question, "Preset Deletion Warning!|Are you sure you want to delete the following preset? This action cannot be undone!\nTrap");
     EXPECT_FALSE (file.exists());
     EXPECT_EQ (victim.loadFileAsString(), "keep me");
-    EXPECT_EQ (listedNames (manager), (std::vector<juce::String> { "Default" }));
+    EXPECT_EQ (userPresetNames (manager), (std::vector<juce::String> {}));
     EXPECT_EQ (manager.getCurrentPreset()->name, "Default");
 }
 
@@ -258,23 +274,38 @@ TEST_F (PresetFileInterfaceTest, AResaveThatCannotBeWrittenKeepsThePreviousPrese
     auto fake = std::make_unique<FakeHostedPlugin>();
     fake->stateText.assign (64 * 1024, 'z');
     processor.setHostedNode (processor.getGraph().addNode (std::move (fake)));
-    rlimit saved {};
-    ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-    rlimit limited = saved;
-    limited.rlim_cur = 16 * 1024;
-    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &limited), 0);
-
-    files.resaveCurrentPreset();
-
-    setrlimit (RLIMIT_FSIZE, &saved);
-    std::signal (SIGXFSZ, previousHandler);
+    withSmallFileSizeLimit ([&] { files.resaveCurrentPreset(); });
 
     EXPECT_EQ (file.loadFileAsString(), before);
     EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
     ASSERT_EQ (told.size(), 1u);
     EXPECT_EQ (told[0], "Failed To Save Preset!|Failed to save the preset to " + file.getFullPathName() + ": " + juce::String (std::strerror (EFBIG)));
     EXPECT_EQ (processor.getPresetManager().getCurrentPreset()->name, "Precious");
+}
+
+TEST_F (PresetFileInterfaceTest, ARenameThatCannotBeWrittenKeepsTheOldFileAndNameAndSaysWhy)
+{
+    PluginProcessor processor;
+    PresetFileInterface files (processor.getPresetManager());
+    std::vector<juce::String> told;
+    files.showMessage = [&] (const juce::String& title, const juce::String& message) { told.push_back (title + "|" + message); };
+
+    // A preset large enough that writing it again runs into a file-size limit midway.
+    auto fake = std::make_unique<FakeHostedPlugin>();
+    fake->stateText.assign (64 * 1024, 'z');
+    processor.setHostedNode (processor.getGraph().addNode (std::move (fake)));
+    saveAs (files, "Precious");
+    const auto file = temp.folder.getChildFile ("Precious.preset");
+    const auto before = file.loadFileAsString();
+
+    withSmallFileSizeLimit ([&] { files.renameCurrentPreset ("Renamed"); });
+
+    EXPECT_EQ (file.loadFileAsString(), before);
+    EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+    ASSERT_EQ (told.size(), 1u);
+    EXPECT_EQ (told[0], "Failed To Rename Preset!|Failed to rename the preset Precious to Renamed: " + juce::String (std::strerror (EFBIG)));
+    EXPECT_EQ (processor.getPresetManager().getCurrentPreset()->name, "Precious");
+    EXPECT_EQ (userPresetNames (processor.getPresetManager()), (std::vector<juce::String> { "Precious" }));
 }
 
 TEST_F (PresetFileInterfaceTest, ASaveWhereNoFolderCanBeMadeSaysWhyAndListsNothing)
@@ -294,7 +325,7 @@ TEST_F (PresetFileInterfaceTest, ASaveWhereNoFolderCanBeMadeSaysWhyAndListsNothi
     const auto target = blocker.getChildFile ("Presets/Nowhere.preset");
     ASSERT_EQ (told.size(), 1u);
     EXPECT_EQ (told[0], "Failed To Save Preset!|Failed to save the preset to " + target.getFullPathName() + ": " + juce::String (std::strerror (EEXIST)));
-    EXPECT_EQ (listedNames (processor.getPresetManager()), (std::vector<juce::String> { "Default" }));
+    EXPECT_EQ (userPresetNames (processor.getPresetManager()), (std::vector<juce::String> {}));
     EXPECT_EQ (processor.getPresetManager().getCurrentPreset()->name, "Default");
     useUserPresetFolder (temp.folder);
 }

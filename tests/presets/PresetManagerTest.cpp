@@ -178,7 +178,7 @@ TEST_F (PresetManagerTest, InvalidFilesStayOutOfTheListAndSubfoldersAreSearched)
 
     PluginProcessor processor;
     auto& manager = processor.getPresetManager();
-    EXPECT_EQ (listedNames (manager), (std::vector<juce::String> { "Deep One", "Default", "Top" }));
+    EXPECT_EQ (userPresetNames (manager), (std::vector<juce::String> { "Deep One", "Top" }));
 
     const auto* deep = manager.getPresetTree().find ([] (const auto& p) { return p.name == "Deep One"; });
     ASSERT_NE (deep, nullptr);
@@ -197,10 +197,10 @@ TEST_F (PresetManagerTest, FolderChangesRescanAlsoWhenAnotherInstanceWritesThem)
     auto& manager = processor.getPresetManager();
     int listChanges = 0;
     auto connection = manager.presetListUpdatedBroadcaster.connect ([&] { ++listChanges; });
-    EXPECT_EQ (listedNames (manager), (std::vector<juce::String> { "Default", "One" }));
+    EXPECT_EQ (userPresetNames (manager), (std::vector<juce::String> { "One" }));
 
     manager.getSettingsInterface().setUserPresetsFolder (second.folder);
-    EXPECT_EQ (listedNames (manager), (std::vector<juce::String> { "Default", "Two" }));
+    EXPECT_EQ (userPresetNames (manager), (std::vector<juce::String> { "Two" }));
     EXPECT_EQ (listChanges, 1);
 
     // Another process rewrites the shared settings file; the periodic check picks it up.
@@ -210,7 +210,7 @@ TEST_F (PresetManagerTest, FolderChangesRescanAlsoWhenAnotherInstanceWritesThem)
     ASSERT_TRUE (settingsFile.replaceWithData (bytes.getData(), bytes.getSize()));
     manager.getSettingsInterface().getSettings().checkForOutsideChanges();
 
-    EXPECT_EQ (listedNames (manager), (std::vector<juce::String> { "Default", "One" }));
+    EXPECT_EQ (userPresetNames (manager), (std::vector<juce::String> { "One" }));
     EXPECT_EQ (listChanges, 2);
     EXPECT_EQ (manager.getUserPresetFolder(), temp.folder);
 }

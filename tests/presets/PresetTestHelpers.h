@@ -45,11 +45,13 @@ inline nlohmann::json readJson (const juce::File& file)
     return foundation::StateSerializer::parse (bytes.getData(), bytes.getSize());
 }
 
-inline std::vector<juce::String> listedNames (const PresetManager& manager)
+/** The user presets in the list, in its order; the factory presets come first and are always there. */
+inline std::vector<juce::String> userPresetNames (const PresetManager& manager)
 {
     std::vector<juce::String> names;
     for (const auto* p : manager.getPresetTree().getPresetsInOrder())
-        names.push_back (p->name);
+        if (manager.getPresetTree().isUserPreset (*p))
+            names.push_back (p->name);
     return names;
 }
 

@@ -22,8 +22,18 @@ namespace
 } // namespace
 
 FileInterface::FileInterface (PresetManager& manager, SettingsInterface* settingsInterface)
-    : askOkCancel (&showOkCancelBox), showMessage (&showMessageBox), presetManager (manager), settings (settingsInterface)
+    : askOkCancel (&showOkCancelBox),
+      showMessage (&showMessageBox),
+      copyText (&juce::SystemClipboard::copyTextToClipboard),
+      pasteText (&juce::SystemClipboard::getTextFromClipboard),
+      presetManager (manager),
+      settings (settingsInterface)
 {
+}
+
+nlohmann::json FileInterface::createPresetState() const
+{
+    return presetManager.savePresetState();
 }
 
 void FileInterface::savePresetToFile (const juce::File& file, Preset preset)
@@ -35,12 +45,55 @@ void FileInterface::savePresetToFile (const juce::File& file, Preset preset)
 void FileInterface::savePreset()
 {
     if (savePresetCallback != nullptr)
-        savePresetCallback (presetManager.savePresetState());
+        savePresetCallback (createPresetState());
 }
 
 void FileInterface::resaveCurrentPreset()
 {
-    resaveCurrentPresetWith (presetManager.savePresetState());
+    resaveCurrentPresetWith (createPresetState());
+}
+
+void FileInterface::renameCurrentPreset (const juce::String& newName)
+{
+    const auto* current = presetManager.getCurrentPreset();
+    const auto name = newName.trim();
+    if (current == nullptr || current->file == juce::File() || name.isEmpty() || name == current->name)
+        return;
+
+    // Where it was: a user preset may sit in a sub-folder of the user folder.
+    const auto file = current->file.getParentDirectory().getChildFile (legalFileNameFor (name) + presetManager.getPresetExtension());
+    auto rename = [this, preset = *current, name, file] (bool ok)
+    {
+        if (! ok)
+            return;
+        if (const auto renamed = presetManager.renameUserPreset (preset, name, file); renamed.failed() && showMessage != nullptr)
+            showMessage (renameFailedTitle, "Failed to rename the preset " + preset.name + " to " + name + ": " + renamed.getErrorMessage());
+    };
+
+    if (file.exists() && file != current->file)
+        askOkCancel ("Preset Overwrite Warning!", "Renaming this preset will overwrite an existing file. Are you sure you want to continue?", std::move (rename));
+    else
+        rename (true);
+}
+
+void FileInterface::copyCurrentPreset()
+{
+    const auto* current = presetManager.getCurrentPreset();
+    const auto name = current != nullptr ? current->name : juce::String ("Preset");
+    if (copyText != nullptr)
+        copyText (presetManager.createUserPreset (name, createPresetState()).toText());
+}
+
+bool FileInterface::pastePreset()
+{
+    if (pasteText != nullptr && presetManager.loadPresetFromText (pasteText()))
+        return true;
+
+    if (showMessage != nullptr)
+        showMessage (pasteFailedTitle, "The clipboard does not hold a " + presetManager.getPluginName()
+                                           + " preset, so nothing was changed. Copy a preset in " + presetManager.getPluginName()
+                                           + " first, or copy the whole text of a preset file.");
+    return false;
 }
 
 void FileInterface::resaveCurrentPresetWith (nlohmann::json state)
@@ -84,7 +137,7 @@ bool FileInterface::loadPresetFromFile (const juce::File& file)
     // The name, when the file gives one, helps the user tell which file failed.
     juce::String name;
     juce::MemoryBlock bytes;
-    if (file.getSize() < 64 * 1024 * 1024 && file.loadFileAsData (bytes))
+    if (file.getSize() <= static_cast<juce::int64> (Preset::maximumSize) && file.loadFileAsData (bytes))
     {
         const auto json = StateSerializer::parse (bytes.getData(), bytes.getSize());
         if (json.is_object() && json.contains ("name") && json["name"].is_string())

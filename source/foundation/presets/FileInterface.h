@@ -5,10 +5,11 @@
 namespace brantel::foundation::presets::frontend
 {
 /**
-    What the preset bar asks of the preset files: save, re-save, delete, load a chosen file,
-    choose the user folder. Questions to the user go through askOkCancel and news of a failure
-    through showMessage; each shows a message box unless something else (a test, another
-    front-end) is installed.
+    What the preset bar asks of the preset files: save, re-save, rename, delete, load a chosen
+    file, choose the user folder, copy and paste presets as text. Questions to the user go
+    through askOkCancel, news of a failure through showMessage and preset text through
+    copyText and pasteText; each uses a message box or the system clipboard unless something
+    else (a test, another front-end) is installed.
 */
 class FileInterface
 {
@@ -20,6 +21,8 @@ public:
     using Message = std::function<void (const juce::String&, const juce::String&)>;
 
     static constexpr auto saveFailedTitle = "Failed To Save Preset!";
+    static constexpr auto renameFailedTitle = "Failed To Rename Preset!";
+    static constexpr auto pasteFailedTitle = "Failed To Paste Preset!";
 
     FileInterface (PresetManager& manager, SettingsInterface* settingsInterface);
     virtual ~FileInterface() = default;
@@ -32,6 +35,26 @@ public:
 
     /** Writes the current parameters over the current preset's file, without asking. */
     virtual void resaveCurrentPreset();
+
+    /**
+        Renames the current user preset, in the folder its file is in; asks first when a file
+        of the new name exists. Factory presets, and names that are empty or unchanged, are
+        left alone.
+    */
+    virtual void renameCurrentPreset (const juce::String& newName);
+
+    /** Puts the current settings on the clipboard as the text of a preset file, named after the current preset. */
+    virtual void copyCurrentPreset();
+
+    /**
+        Loads the clipboard's preset text through the preset files' own reader (and its size
+        and nesting limits). Text that is no preset of this plug-in is reported and changes
+        nothing. Returns whether it loaded.
+    */
+    virtual bool pastePreset();
+
+    /** What a preset saved now holds: every parameter, and whatever else the plug-in adds. */
+    virtual nlohmann::json createPresetState() const;
 
     /** After the user agrees, deletes the current user preset's file. */
     virtual void deleteCurrentPreset();
@@ -55,6 +78,8 @@ public:
     std::function<void (nlohmann::json)> savePresetCallback;
     OkCancelQuestion askOkCancel;
     Message showMessage;
+    std::function<void (const juce::String&)> copyText;
+    std::function<juce::String()> pasteText;
 
 protected:
     /** Saves the state under the current preset's name, vendor and category to its file. */

@@ -6,9 +6,6 @@ namespace brantel::foundation::presets
 {
 namespace
 {
-    /** Preset files carry a hosted plug-in's state; anything far beyond that is not a preset. */
-    constexpr juce::int64 maximumFileSize = 64 * 1024 * 1024;
-
     std::optional<juce::String> stringMember (const nlohmann::json& object, const char* key)
     {
         const auto it = object.find (key);
@@ -72,12 +69,24 @@ std::optional<Preset> Preset::fromJson (const nlohmann::json& json, const juce::
 
 std::optional<Preset> Preset::fromBytes (const void* data, size_t size, const juce::String& expectedPlugin)
 {
+    if (size > maximumSize)
+        return std::nullopt;
     return fromJson (StateSerializer::parse (data, size), expectedPlugin);
+}
+
+std::optional<Preset> Preset::fromText (const juce::String& text, const juce::String& expectedPlugin)
+{
+    return fromBytes (text.toRawUTF8(), text.getNumBytesAsUTF8(), expectedPlugin);
+}
+
+juce::String Preset::toText() const
+{
+    return juce::String::fromUTF8 (toJson().dump (4, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
 }
 
 std::optional<Preset> Preset::fromFile (const juce::File& file, const juce::String& expectedPlugin)
 {
-    if (! file.existsAsFile() || file.getSize() > maximumFileSize)
+    if (! file.existsAsFile() || file.getSize() > static_cast<juce::int64> (maximumSize))
         return std::nullopt;
 
     juce::MemoryBlock bytes;

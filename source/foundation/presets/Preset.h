@@ -38,8 +38,17 @@ struct Preset
     */
     static std::optional<Preset> fromJson (const nlohmann::json& json, const juce::String& expectedPlugin);
 
-    /** Reads a preset file's bytes: UTF-16 of either byte order, or UTF-8. */
+    /** Reads a preset file's bytes: UTF-16 of either byte order, or UTF-8; none beyond maximumSize. */
     static std::optional<Preset> fromBytes (const void* data, size_t size, const juce::String& expectedPlugin);
+
+    /** Reads a preset file's text, as the clipboard carries it; the same limits as a file's bytes. */
+    static std::optional<Preset> fromText (const juce::String& text, const juce::String& expectedPlugin);
+
+    /** The text of the preset file, as copied to the clipboard. */
+    juce::String toText() const;
+
+    /** Preset files carry a hosted plug-in's state; anything far beyond that is not a preset. */
+    static constexpr size_t maximumSize = 64 * 1024 * 1024;
 
     /** Reads a preset file; the preset remembers the file. */
     static std::optional<Preset> fromFile (const juce::File& file, const juce::String& expectedPlugin);

@@ -173,6 +173,47 @@ juce::Result PresetManager::saveUserPreset (const juce::File& file, Preset prese
     return juce::Result::ok();
 }
 
+juce::Result PresetManager::renameUserPreset (const Preset& preset, const juce::String& newName, const juce::File& newFile)
+{
+    // Copied first: the preset may be the list's own copy, which goes below.
+    const auto oldFile = preset.file;
+    if (oldFile == juce::File() || ! oldFile.existsAsFile())
+        return juce::Result::fail ("The preset has no file of its own.");
+
+    auto renamed = preset;
+    renamed.name = newName;
+    renamed.file = newFile;
+    const auto bytes = renamed.toFileBytes();
+    if (auto written = replaceFileAtomically (newFile, bytes.getData(), bytes.getSize()); written.failed())
+        return written;
+
+    if (newFile != oldFile && ! oldFile.deleteFile())
+    {
+        newFile.deleteFile();
+        return juce::Result::fail ("The old file could not be removed: " + oldFile.getFullPathName());
+    }
+
+    // A preset loaded from a file outside the user folder is renamed where it is, and stays unlisted.
+    const auto wasCurrent = currentPreset.get() != nullptr && currentPreset.get()->file == oldFile;
+    const auto wasListed = tree.removeUserPresetsInFile (oldFile) > 0;
+    tree.removeUserPresetsInFile (newFile);
+    if (wasListed)
+        tree.add (renamed, true);
+    if (wasCurrent)
+        currentPreset.replaceWithoutApplying (std::move (renamed));
+    presetListUpdatedBroadcaster();
+    return juce::Result::ok();
+}
+
+bool PresetManager::loadPresetFromText (const juce::String& text)
+{
+    auto preset = Preset::fromText (text, plugin);
+    if (! preset)
+        return false;
+    loadPreset (*preset);
+    return true;
+}
+
 bool PresetManager::deleteUserPreset (const Preset& preset)
 {
     // Copied first: the preset may be the list's own copy, which goes below.

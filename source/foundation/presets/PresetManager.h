@@ -91,6 +91,18 @@ public:
     */
     juce::Result saveUserPreset (const juce::File& file, Preset preset);
 
+    /**
+        Gives a user preset a new name and file together: the file with the new name inside
+        replaces the target in one step, then the old file goes; a reader never finds a file
+        whose name and contents disagree. Its settings stay those of the file, and when it is
+        current it stays current, unchanged apart from the name. When anything fails, the old
+        file is kept and the result says why.
+    */
+    juce::Result renameUserPreset (const Preset& preset, const juce::String& newName, const juce::File& newFile);
+
+    /** Reads preset text (from the clipboard, say) and loads it; false, changing nothing, when it is no preset of this plug-in. */
+    bool loadPresetFromText (const juce::String& text);
+
     /** Deletes a user preset's file and unlists it; loads the default when it was current. */
     bool deleteUserPreset (const Preset& preset);
 

@@ -36,6 +36,15 @@ public:
         changeBroadcaster();
     }
 
+    /** Message thread: the same preset under a new name or in a new file. Nothing is applied
+        again, so settings changed since it was loaded stay as they are. */
+    void replaceWithoutApplying (Preset renamed)
+    {
+        std::optional<Preset> old { std::move (renamed) };
+        const std::lock_guard<std::mutex> lock (mutex);
+        std::swap (preset, old);
+    }
+
     void reset() override { set (std::nullopt); }
 
     /** Any thread: a host may save the state while the message thread loads a preset. */

@@ -198,7 +198,11 @@ juce::PopupMenu PresetsComponent::createPresetMenu()
     menu.addSeparator();
     menu.addItem ("Save Preset As...", run (&PresetsComponent::saveNewPreset));
     menu.addItem ("Resave Preset", editable, false, run (&PresetsComponent::resaveCurrentPreset));
+    menu.addItem ("Rename Preset...", editable, false, run (&PresetsComponent::renameCurrentPreset));
     menu.addItem ("Delete Preset...", editable, false, run (&PresetsComponent::deleteCurrentPreset));
+    menu.addSeparator();
+    menu.addItem ("Copy Preset", run (&PresetsComponent::copyCurrentPreset));
+    menu.addItem ("Paste Preset", run (&PresetsComponent::pastePreset));
     menu.addSeparator();
     menu.addItem ("Load Preset From File...", run (&PresetsComponent::chooseFileToLoad));
     menu.addItem ("Choose User Preset Folder...", run (&PresetsComponent::chooseUserPresetsFolder));
@@ -222,17 +226,42 @@ void PresetsComponent::resaveCurrentPreset()
         fileInterface.resaveCurrentPreset();
 }
 
+void PresetsComponent::renameCurrentPreset()
+{
+    if (! canEditCurrentPreset())
+        return;
+
+    askForName (presetManager.getCurrentPreset()->name,
+                [this] (const juce::String& name) { fileInterface.renameCurrentPreset (name); });
+}
+
 void PresetsComponent::deleteCurrentPreset()
 {
     if (canEditCurrentPreset())
         fileInterface.deleteCurrentPreset();
 }
 
+void PresetsComponent::copyCurrentPreset()
+{
+    fileInterface.copyCurrentPreset();
+}
+
+void PresetsComponent::pastePreset()
+{
+    fileInterface.pastePreset();
+}
+
 void PresetsComponent::askForPresetName (nlohmann::json state)
 {
-    stateToSave = std::move (state);
+    askForName (defaultNewPresetName,
+                [this, state = std::move (state)] (const juce::String& name) { fileInterface.saveUserPreset (name, state); });
+}
+
+void PresetsComponent::askForName (const juce::String& prefill, std::function<void (const juce::String&)> onConfirmed)
+{
+    nameConfirmed = std::move (onConfirmed);
     presetNameDisplay.setVisible (false);
-    presetNameEditor.setText (defaultNewPresetName, false);
+    presetNameEditor.setText (prefill, false);
     presetNameEditor.setVisible (true);
     presetNameEditor.selectAll();
     if (presetNameEditor.isShowing())
@@ -242,16 +271,16 @@ void PresetsComponent::askForPresetName (nlohmann::json state)
 void PresetsComponent::confirmPresetName()
 {
     const auto name = presetNameEditor.getText().trim();
-    auto state = std::move (stateToSave);
+    auto confirmed = std::move (nameConfirmed);
     hideNameEditor();
 
-    if (name.isNotEmpty())
-        fileInterface.saveUserPreset (name, std::move (state));
+    if (name.isNotEmpty() && confirmed != nullptr)
+        confirmed (name);
 }
 
 void PresetsComponent::hideNameEditor()
 {
-    stateToSave = nlohmann::json();
+    nameConfirmed = nullptr;
     presetNameEditor.setVisible (false);
     presetNameDisplay.setVisible (true);
 }

@@ -11,7 +11,7 @@ namespace brantel::foundation::presets::frontend
     that step through the list in its order and wrap around, and a menu, opened by clicking
     the name, with the presets by group and the file actions.
 
-    Factory presets cannot be re-saved or deleted. Every question and file dialog is
+    Factory presets cannot be re-saved, renamed or deleted. Every question and file dialog is
     asynchronous; an answer that arrives after the bar is gone is dropped.
 */
 class PresetsComponent : public juce::Component
@@ -48,7 +48,11 @@ public:
     /** Asks for a name in the name field; Enter saves under it, Escape gives up. */
     void saveNewPreset();
     void resaveCurrentPreset();
+    /** Asks for the new name in the name field, prefilled with the current one; Enter renames. */
+    void renameCurrentPreset();
     void deleteCurrentPreset();
+    void copyCurrentPreset();
+    void pastePreset();
     void chooseFileToLoad();
     void chooseUserPresetsFolder();
     void showUserPresetsFolder();
@@ -75,6 +79,7 @@ private:
     void step (int delta);
     void updatePresetName();
     void askForPresetName (nlohmann::json state);
+    void askForName (const juce::String& prefill, std::function<void (const juce::String&)> onConfirmed);
     void confirmPresetName();
     void hideNameEditor();
     const Preset* findListedCurrentPreset() const;
@@ -85,7 +90,8 @@ private:
     juce::TextEditor presetNameEditor;
     std::unique_ptr<juce::FileChooser> fileChooser;
 
-    nlohmann::json stateToSave;
+    // What Enter in the name field does with the name typed; nothing while the field is hidden.
+    std::function<void (const juce::String&)> nameConfirmed;
     FileInterface::OkCancelQuestion originalQuestion;
     bool mouseOverName = false;
 

@@ -1,5 +1,7 @@
 #include "DotSliderGroup.h"
 
+#include "gui/FineAdjustment.h"
+
 namespace brantel
 {
 DotSliderGroup::DotSliderGroup (const foundation::HostContextProvider* provider)
@@ -55,6 +57,15 @@ void DotSliderGroup::mouseDoubleClick (const juce::MouseEvent& e)
     for (auto* slider : sliders)
         if (slider->checkModifierKeys (e.mods))
             slider->mouseDoubleClick (e.getEventRelativeTo (slider));
+}
+
+void DotSliderGroup::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    // A hidden dot has no value to show for the step, so the wheel goes on as if it were not here.
+    const auto handled = wheelSlider != nullptr && wheelSlider->isVisible()
+                         && FineAdjustment::applyWheel (*wheelSlider, e.getEventRelativeTo (wheelSlider), wheel);
+    if (! handled)
+        juce::Component::mouseWheelMove (e, wheel);
 }
 
 bool DotSliderGroup::hitTest (int x, int y)

@@ -18,10 +18,15 @@ public:
     void setSliders (std::vector<DotSlider*> newSliders);
     const std::vector<DotSlider*>& getSliders() const noexcept { return sliders; }
 
+    /** The dot the mouse wheel turns wherever it is over the group, or none (the wheel then goes
+        to the parent). Its value changes in small steps; the dots do not move with the mouse. */
+    void setWheelSlider (DotSlider* slider) noexcept { wheelSlider = slider; }
+
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
     void mouseDoubleClick (const juce::MouseEvent& e) override;
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
     bool hitTest (int x, int y) override;
     void resized() override;
 
@@ -31,6 +36,7 @@ private:
     std::vector<DotSlider*> sliders;
     // The dots whose drag the current gesture started; only they see its drags and its release.
     std::vector<DotSlider*> dragging;
+    DotSlider* wheelSlider = nullptr;
     const foundation::HostContextProvider* hostContextProvider;
     foundation::SharedLNFAllocator looks;
 

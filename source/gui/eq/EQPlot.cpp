@@ -49,6 +49,8 @@ EQPlot::EQPlot (foundation::ParameterListeners& parameterListeners,
         addAndMakeVisible (dot);
     }
     sliderGroup.setSliders ({ &freqDot, &gainDot, &qDot });
+    // The wheel does what a Command-drag does, without the risk of nudging the point itself.
+    sliderGroup.setWheelSlider (&qDot);
     addAndMakeVisible (sliderGroup);
     updateDotVisibility();
 

@@ -16,8 +16,8 @@ namespace helpers
 
 /**
     The focus band as a response curve over a logarithmic frequency grid, with the band's three
-    dots: one plain drag moves frequency and gain together, a Command-drag changes Q. It draws
-    no background of its own, so the spectra behind it show through.
+    dots: one plain drag moves frequency and gain together, a Command-drag or the wheel changes
+    Q. It draws no background of its own, so the spectra behind it show through.
 
     The curve and its glow cost dozens of wide strokes; they are drawn into a cached image
     that is redrawn only when the band, the size or the sample rate changes, while the

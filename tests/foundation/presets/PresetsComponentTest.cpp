@@ -106,21 +106,39 @@ namespace
     };
 } // namespace
 
-TEST_F (PresetBarTest, TheMenuListsThePresetsByVendorTicksTheCurrentOneAndGuardsTheFactoryPreset)
+TEST_F (PresetBarTest, TheMenuListsTheFactoryPresetsThenTheUsersTicksTheCurrentOneAndGuardsTheFactoryOnes)
 {
+    // The factory section holds every embedded preset, by name; the user's files follow under their vendor.
+    std::vector<juce::String> factory;
+    for (const auto& preset : PresetManager::createFactoryPresets())
+        factory.push_back (preset.name);
+    std::sort (factory.begin(), factory.end(), [] (const juce::String& a, const juce::String& b) { return a.compareNatural (b) < 0; });
+
+    std::vector<juce::String> expected { "Factory" };
+    expected.insert (expected.end(), factory.begin(), factory.end());
+    for (const char* text : { "User", "Alpha", "Beta", "Save Preset As...", "Resave Preset", "Rename Preset...", "Delete Preset...",
+                              "Copy Preset", "Paste Preset", "Load Preset From File...", "Choose User Preset Folder...",
+                              "Show User Preset Folder" })
+        expected.push_back (text);
+
     const auto entries = entriesOf (bar.createPresetMenu());
     std::vector<juce::String> texts;
     for (const auto& e : entries)
         texts.push_back (e.text);
-    EXPECT_EQ (texts, (std::vector<juce::String> { "User", "Alpha", "Beta", "Default", "Save Preset As...", "Resave Preset", "Delete Preset...",
-                                                   "Load Preset From File...", "Choose User Preset Folder...", "Show User Preset Folder" }));
+    EXPECT_EQ (texts, expected);
     EXPECT_TRUE (entries[0].header);
-    EXPECT_FALSE (entries[1].ticked);
-    EXPECT_TRUE (entries[3].ticked);
+    EXPECT_TRUE (entries[factory.size() + 1].header);
+    for (const auto& e : entries)
+        EXPECT_EQ (e.ticked, e.text == "Default") << e.text;
 
-    // "Default" is the factory preset: it can be neither overwritten nor deleted.
-    EXPECT_FALSE (entry ("Resave Preset").enabled);
-    EXPECT_FALSE (entry ("Delete Preset...").enabled);
+    // The factory presets can be neither overwritten, renamed nor deleted.
+    for (const auto& name : factory)
+    {
+        choose (name);
+        EXPECT_EQ (current(), name);
+        for (const char* action : { "Resave Preset", "Rename Preset...", "Delete Preset..." })
+            EXPECT_FALSE (entry (action).enabled) << name << ": " << action;
+    }
 
     choose ("Beta");
     EXPECT_EQ (current(), "Beta");
@@ -128,20 +146,25 @@ TEST_F (PresetBarTest, TheMenuListsThePresetsByVendorTicksTheCurrentOneAndGuards
     EXPECT_EQ (shownName(), "Beta");
     EXPECT_TRUE (entry ("Beta").ticked);
     EXPECT_FALSE (entry ("Default").ticked);
-    EXPECT_TRUE (entry ("Resave Preset").enabled);
-    EXPECT_TRUE (entry ("Delete Preset...").enabled);
+    for (const char* action : { "Resave Preset", "Rename Preset...", "Delete Preset..." })
+        EXPECT_TRUE (entry (action).enabled) << action;
 }
 
 TEST_F (PresetBarTest, TheArrowsStepThroughTheListInItsOrderAndWrap)
 {
-    // The list reads Alpha, Beta, Default; Default is current.
-    const std::pair<juce::Button*, const char*> steps[] = {
-        { &bar.getNextButton(), "Alpha" },
+    // The list reads the factory presets, then Alpha and Beta.
+    const auto order = manager.getPresetTree().getPresetsInOrder();
+    ASSERT_GE (order.size(), 4u);
+    const auto first = order.front()->name, lastFactory = order[order.size() - 3]->name;
+
+    choose ("Alpha");
+    const std::pair<juce::Button*, juce::String> steps[] = {
         { &bar.getNextButton(), "Beta" },
-        { &bar.getNextButton(), "Default" },
+        { &bar.getNextButton(), first },
         { &bar.getPreviousButton(), "Beta" },
         { &bar.getPreviousButton(), "Alpha" },
-        { &bar.getPreviousButton(), "Default" },
+        { &bar.getPreviousButton(), lastFactory },
+        { &bar.getNextButton(), "Alpha" },
     };
     for (const auto& [button, expected] : steps)
     {
@@ -149,7 +172,7 @@ TEST_F (PresetBarTest, TheArrowsStepThroughTheListInItsOrderAndWrap)
         EXPECT_EQ (current(), expected);
         EXPECT_EQ (shownName(), expected);
     }
-    EXPECT_FLOAT_EQ (params.dryWet->get(), 0.5f);
+    EXPECT_FLOAT_EQ (params.dryWet->get(), 0.2f);
 }
 
 TEST_F (PresetBarTest, TheDirtyMarkAppearsOnAChangeAndClearsOnLoad)
@@ -236,7 +259,7 @@ TEST_F (PresetBarTest, DeleteAsksThenRemovesThePreset)
     choose ("Delete Preset...");
     answer (true);
     EXPECT_FALSE (fileOf ("Alpha").exists());
-    EXPECT_EQ (listedNames (manager), (std::vector<juce::String> { "Beta", "Default" }));
+    EXPECT_EQ (userPresetNames (manager), (std::vector<juce::String> { "Beta" }));
     EXPECT_EQ (current(), "Default");
 }
 
@@ -257,7 +280,156 @@ TEST_F (PresetBarTest, AFailedDeleteSaysWhatFailedAndKeepsThePreset)
     EXPECT_FALSE (question.has_value());
 
     EXPECT_EQ (current(), "Beta");
-    EXPECT_EQ (listedNames (manager), (std::vector<juce::String> { "Alpha", "Beta", "Default" }));
+    EXPECT_EQ (userPresetNames (manager), (std::vector<juce::String> { "Alpha", "Beta" }));
+}
+
+TEST_F (PresetBarTest, RenameChangesTheFileAndTheNameInsideTogetherAndKeepsTheSettingsAsTheyAre)
+{
+    choose ("Alpha");
+    hostSets (*params.warmthSaturator, 7.0f);
+
+    choose ("Rename Preset...");
+    auto& field = bar.getNameEditor();
+    ASSERT_TRUE (field.isVisible());
+    EXPECT_EQ (field.getText(), "Alpha");
+
+    // Escape gives up: the file stays.
+    press (juce::KeyPress::escapeKey);
+    EXPECT_TRUE (fileOf ("Alpha").existsAsFile());
+
+    choose ("Rename Preset...");
+    field.setText ("Gamma");
+    press (juce::KeyPress::returnKey);
+    EXPECT_FALSE (question.has_value());
+    EXPECT_FALSE (fileOf ("Alpha").exists());
+    ASSERT_TRUE (fileOf ("Gamma").existsAsFile());
+    const auto written = readJson (fileOf ("Gamma"));
+    EXPECT_EQ (written["name"], "Gamma");
+    EXPECT_EQ (written["preset_state"]["dry_wet"], 0.2);
+    EXPECT_EQ (temp.folder.findChildFiles (juce::File::findFiles, false).size(), 2) << "no file left over beside Gamma and Beta";
+
+    // Still the current preset, with the change made since it was loaded.
+    EXPECT_EQ (current(), "Gamma");
+    EXPECT_EQ (shownName(), "Gamma" + PresetsComponent::dirtyMark);
+    EXPECT_FLOAT_EQ (params.warmthSaturator->get(), 7.0f);
+    EXPECT_TRUE (entry ("Gamma").ticked);
+    for (const auto& e : entriesOf (bar.createPresetMenu()))
+        EXPECT_NE (e.text, "Alpha");
+}
+
+TEST_F (PresetBarTest, RenamingOntoAnExistingNameAsksFirst)
+{
+    choose ("Alpha");
+    const auto beta = fileOf ("Beta").loadFileAsString();
+    choose ("Rename Preset...");
+    bar.getNameEditor().setText ("Beta");
+    press (juce::KeyPress::returnKey);
+    ASSERT_TRUE (question.has_value());
+    EXPECT_EQ (question->title, "Preset Overwrite Warning!");
+    EXPECT_EQ (question->message, "Renaming this preset will overwrite an existing file. Are you sure you want to continue?");
+    answer (false);
+    EXPECT_TRUE (fileOf ("Alpha").existsAsFile());
+    EXPECT_EQ (fileOf ("Beta").loadFileAsString(), beta);
+    EXPECT_EQ (current(), "Alpha");
+
+    choose ("Rename Preset...");
+    bar.getNameEditor().setText ("Beta");
+    press (juce::KeyPress::returnKey);
+    answer (true);
+    EXPECT_FALSE (fileOf ("Alpha").exists());
+    EXPECT_EQ (readJson (fileOf ("Beta"))["preset_state"]["dry_wet"], 0.2);
+    EXPECT_EQ (current(), "Beta");
+    int betas = 0;
+    for (const auto& e : entriesOf (bar.createPresetMenu()))
+        betas += e.text == "Beta" ? 1 : 0;
+    EXPECT_EQ (betas, 1);
+}
+
+TEST_F (PresetBarTest, AFactoryPresetCannotBeRenamed)
+{
+    ASSERT_EQ (current(), "Default");
+    EXPECT_FALSE (entry ("Rename Preset...").enabled);
+
+    // Not even when asked directly: no file appears, the name stays.
+    child<ToolbarComponent>().getPresetFileInterface().renameCurrentPreset ("Mine");
+    EXPECT_FALSE (fileOf ("Mine").exists());
+    EXPECT_EQ (current(), "Default");
+}
+
+TEST_F (PresetBarTest, CopyPutsTheSettingsOnTheClipboardAsPresetTextAndPasteLoadsThem)
+{
+    auto& files = child<ToolbarComponent>().getPresetFileInterface();
+    juce::String clipboard;
+    files.copyText = [&] (const juce::String& text) { clipboard = text; };
+    files.pasteText = [&] { return clipboard; };
+
+    choose ("Beta");
+    hostSets (*params.warmthSaturator, 11.0f);
+    choose ("Copy Preset");
+    const auto copied = foundation::presets::Preset::fromText (clipboard, "Cinderhold");
+    ASSERT_TRUE (copied.has_value()) << clipboard;
+    EXPECT_EQ (copied->name, "Beta");
+    EXPECT_EQ (copied->state, files.createPresetState());
+    EXPECT_EQ (copied->state["warmth_saturator"], 11.0);
+    EXPECT_EQ (copied->state["hosted_plugin"]["file_or_identifier"], "");
+
+    choose ("Default");
+    EXPECT_FLOAT_EQ (params.warmthSaturator->get(), 0.0f);
+    choose ("Paste Preset");
+    EXPECT_FLOAT_EQ (params.warmthSaturator->get(), 11.0f);
+    EXPECT_FLOAT_EQ (params.dryWet->get(), 0.8f);
+    EXPECT_EQ (current(), "Beta");
+    EXPECT_EQ (shownName(), "Beta");
+    // It came from no file: nothing to overwrite.
+    EXPECT_FALSE (entry ("Resave Preset").enabled);
+}
+
+TEST_F (PresetBarTest, PasteRefusesTextThatIsNoPresetOfThisPluginSaysSoAndChangesNothing)
+{
+    auto& files = child<ToolbarComponent>().getPresetFileInterface();
+    std::vector<juce::String> told;
+    files.showMessage = [&] (const juce::String& title, const juce::String& message) { told.push_back (title + "|" + message); };
+
+    const auto valid = presetJson ("Pasted", { { "dry_wet", 0.9 } }).dump();
+    const auto tooDeep = presetJson ("Deep", { { "dry_wet", 0.9 }, { "x", "@" } }).dump();
+    struct Case
+    {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        { "empty", "" },
+        { "plain text", "warm and crunchy" },
+        { "a preset of another plug-in", presetJson ("Pasted", { { "dry_wet", 0.9 } }, "Other Effect").dump() },
+        { "a preset without a name", presetJson ("", { { "dry_wet", 0.9 } }).dump() },
+        { "nested deeper than the reader takes",
+          std::string (tooDeep).replace (tooDeep.find ("\"@\""), 3, std::string (40, '[') + std::string (40, ']')) },
+        { "larger than the reader takes", valid + std::string (foundation::presets::Preset::maximumSize, ' ') },
+    };
+
+    choose ("Beta");
+    hostSets (*params.warmthSaturator, 5.0f);
+    const auto before = processor.getPresetManager().savePresetState();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        told.clear();
+        files.pasteText = [&c] { return juce::String::fromUTF8 (c.text.data(), (int) c.text.size()); };
+        choose ("Paste Preset");
+        ASSERT_EQ (told.size(), 1u);
+        EXPECT_EQ (told[0], "Failed To Paste Preset!|The clipboard does not hold a Cinderhold preset, so nothing was changed. "
+                            "Copy a preset in Cinderhold first, or copy the whole text of a preset file.");
+        EXPECT_EQ (processor.getPresetManager().savePresetState(), before);
+        EXPECT_EQ (shownName(), "Beta" + PresetsComponent::dirtyMark);
+    }
+
+    // The same text within the limits is taken.
+    files.pasteText = [&] { return juce::String (valid); };
+    told.clear();
+    choose ("Paste Preset");
+    EXPECT_TRUE (told.empty());
+    EXPECT_EQ (current(), "Pasted");
+    EXPECT_FLOAT_EQ (params.dryWet->get(), 0.9f);
 }
 
 TEST_F (PresetBarTest, AnAnswerThatArrivesAfterTheEditorClosedIsDropped)

@@ -379,6 +379,35 @@ TEST_F (PlotFixture, ACommandDragChangesOnlyQ)
     EXPECT_EQ (band().gain->get(), 0.0f);
 }
 
+TEST_F (PlotFixture, TheWheelOverTheBandChangesOnlyQInSmallStepsShiftFiner)
+{
+    constexpr float notch = 50.0f / 256.0f;
+    struct Case
+    {
+        float deltaY;
+        juce::ModifierKeys keys;
+        double qTravelChange;
+    };
+    test::setParam (*band().gain, 6.0f);
+    auto& group = plot.getSliderGroup();
+    for (const auto& c : { Case { notch, {}, 0.1 * notch }, Case { -notch, {}, -0.1 * notch },
+                           Case { notch, juce::ModifierKeys::shiftModifier, 0.01 * notch } })
+    {
+        SCOPED_TRACE (c.keys.getRawFlags());
+        const auto point = bandPoint();
+        ASSERT_TRUE (group.hitTest ((int) point.x, (int) point.y));
+        const auto before = qRange.convertTo0to1 (band().q->get());
+        juce::MouseWheelDetails wheel {};
+        wheel.deltaY = c.deltaY;
+        group.mouseWheelMove (test::mouseEvent (group, point, c.keys, point, false), wheel);
+
+        EXPECT_NEAR (qRange.convertTo0to1 (band().q->get()) - before, c.qTravelChange, 1.0e-5);
+        EXPECT_NEAR (band().freq->get(), 1000.0f, 1.0e-3f);
+        EXPECT_EQ (band().gain->get(), 6.0f);
+        EXPECT_EQ (bandPoint(), point);
+    }
+}
+
 TEST_F (PlotFixture, DotsWithTheDefaultPredicateIgnoreModifiedDrags)
 {
     test::setParam (*band().gain, 6.0f);
