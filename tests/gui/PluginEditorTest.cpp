@@ -27,6 +27,16 @@ namespace
     {
         int width, focusX, harmonicsX, mixX;
     };
+
+    template <typename Visit>
+    void forEachDescendant (juce::Component& parent, Visit&& visit)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            visit (*child);
+            forEachDescendant (*child, visit);
+        }
+    }
 } // namespace
 
 TEST_F (EditorFixture, IsTheProductsEditorAtTheDefaultSizeOnAFreshState)
@@ -186,6 +196,56 @@ TEST_F (EditorFixture, ResizingStoresTheSizeAndAStoredSizeResizesTheEditor)
     editor.reset (processor.createEditor());
     EXPECT_EQ (editor->getWidth(), 1111);
     EXPECT_EQ (editor->getHeight(), 666);
+}
+
+// A desktop or a host may scale the editor by up to 2; a raster image stays sharp there only if
+// it has at least two source pixels for every pixel of the unscaled editor it covers.
+TEST_F (EditorFixture, EveryImageHasTwiceThePixelsOfWhereItIsDrawn)
+{
+    auto& browser = child<PluginLoaderComponent>();
+    browser.closeButton.setVisible (true);
+    // The controls keep their sizes beyond the widest layout; a 4K desktop is larger than that.
+    editor->setSize (3840, 2160);
+
+    struct Drawn
+    {
+        juce::String what;
+        juce::Image image;
+        juce::Rectangle<float> area; // in the editor's unscaled coordinates
+    };
+    std::vector<Drawn> drawn;
+    const auto inEditor = [this] (juce::Component& c, juce::Rectangle<float> local) { return editor->getLocalArea (&c, local); };
+
+    forEachDescendant (*editor, [&] (juce::Component& c)
+    {
+        const auto name = c.getName() + " (" + typeid (c).name() + ")";
+        // Each image is fitted inside its component, so the component's size bounds the drawn size.
+        if (auto* button = dynamic_cast<juce::ImageButton*> (&c))
+            for (const auto& image : { button->getNormalImage(), button->getOverImage(), button->getDownImage() })
+                drawn.push_back ({ name, image, inEditor (c, c.getLocalBounds().toFloat()) });
+        if (auto* component = dynamic_cast<juce::ImageComponent*> (&c))
+            drawn.push_back ({ name, component->getImage(), inEditor (c, c.getLocalBounds().toFloat()) });
+        if (auto* drawable = dynamic_cast<juce::DrawableImage*> (&c))
+            drawn.push_back ({ name, drawable->getImage(), inEditor (c, c.getLocalBounds().toFloat()) });
+        if (auto* slider = dynamic_cast<juce::Slider*> (&c))
+            if (auto* knob = dynamic_cast<lnf::KnobGradLNF*> (&slider->getLookAndFeel()))
+            {
+                // The slider hands the look the width of its layout's slider area.
+                const auto width = knob->getSliderLayout (*slider).sliderBounds.getWidth();
+                drawn.push_back ({ name, knob->getGradientImage(), inEditor (c, lnf::KnobGradLNF::getGradientArea (width)) });
+            }
+    });
+
+    // The power button's three states and the three saturator knobs at least.
+    EXPECT_GE (drawn.size(), 6u);
+    for (const auto& d : drawn)
+    {
+        SCOPED_TRACE (d.what);
+        ASSERT_TRUE (d.image.isValid());
+        ASSERT_FALSE (d.area.isEmpty());
+        EXPECT_GE ((float) d.image.getWidth(), 2.0f * d.area.getWidth());
+        EXPECT_GE ((float) d.image.getHeight(), 2.0f * d.area.getHeight());
+    }
 }
 
 TEST (PluginEditor, AStoredSizeThatCannotBeShownOpensAtTheDefault)

@@ -17,7 +17,8 @@ namespace
         "  --sine-level <dB>      its peak level (default -12)\n"
         "  --noise-level <dB>     white noise at this peak level (default -30; -100 for none)\n"
         "  --set <id>=<value>     set a parameter in its own units, e.g. saturation_type=Warmth (repeatable)\n"
-        "  --size <w>x<h>         the editor's size (default: as the state has it)\n";
+        "  --size <w>x<h>         the editor's size (default: as the state has it)\n"
+        "  --scale <factor>       scale the editor as a host's content-scale request does (default 1)\n";
 
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 512;
@@ -29,6 +30,7 @@ namespace
         float noiseLevelDB = -30.0f;
         std::vector<std::pair<juce::String, juce::String>> parameters;
         juce::Point<int> size;
+        float scale = 1.0f;
     };
 
     bool parseOptions (const juce::StringArray& args, Options& options)
@@ -47,6 +49,8 @@ namespace
                 options.parameters.emplace_back (value.upToFirstOccurrenceOf ("=", false, false), value.fromFirstOccurrenceOf ("=", false, false));
             else if (arg == "--size" && value.containsChar ('x'))
                 options.size = { value.upToFirstOccurrenceOf ("x", false, false).getIntValue(), value.fromFirstOccurrenceOf ("x", false, false).getIntValue() };
+            else if (arg == "--scale" && value.getFloatValue() > 0.0f)
+                options.scale = value.getFloatValue();
             else
                 return false;
             ++i;
@@ -95,14 +99,32 @@ namespace
         const Options options;
     };
 
+    /** Holds the editor scaled by a transform, as a VST3 host's wrapper does: a window's own
+        content may not be transformed. */
+    class ScaledEditor : public juce::Component
+    {
+    public:
+        ScaledEditor (juce::AudioProcessorEditor* e, float scale) : editor (e)
+        {
+            addAndMakeVisible (*editor);
+            editor->setScaleFactor (scale);
+            childBoundsChanged (editor.get());
+        }
+
+        void childBoundsChanged (juce::Component*) override { setSize (editor->getBoundsInParent().getRight(), editor->getBoundsInParent().getBottom()); }
+
+    private:
+        std::unique_ptr<juce::AudioProcessorEditor> editor;
+    };
+
     class HarnessWindow : public juce::DocumentWindow
     {
     public:
-        explicit HarnessWindow (juce::AudioProcessorEditor* editor)
+        HarnessWindow (juce::AudioProcessorEditor* editor, float scale)
             : juce::DocumentWindow ("Cinderhold Editor Harness", juce::Colours::black, juce::DocumentWindow::closeButton)
         {
             setUsingNativeTitleBar (true);
-            setContentOwned (editor, true);
+            setContentOwned (new ScaledEditor (editor, scale), true);
             setTopLeftPosition (0, 0);
             setVisible (true);
         }
@@ -148,7 +170,7 @@ public:
         auto* editor = processor->createEditor();
         if (options.size.x > 0 && options.size.y > 0)
             editor->setSize (options.size.x, options.size.y);
-        window = std::make_unique<HarnessWindow> (editor);
+        window = std::make_unique<HarnessWindow> (editor, options.scale);
 
         signal = std::make_unique<SignalThread> (*processor, options);
         signal->startThread (juce::Thread::Priority::high);

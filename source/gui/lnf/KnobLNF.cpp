@@ -139,9 +139,14 @@ juce::Slider::SliderLayout KnobGradLNF::getSliderLayout (juce::Slider& slider)
     return layout;
 }
 
+juce::Rectangle<float> KnobGradLNF::getGradientArea (int width)
+{
+    const auto r = (float) discOrigin (width);
+    return { r, r, (float) discSize, (float) discSize };
+}
+
 void KnobGradLNF::drawGradientKnob (juce::Graphics& g, int width, float sliderPos, float rotaryStartAngle,
-                                    float rotaryEndAngle, juce::Slider& slider, Glow first, Glow second,
-                                    const void* imageData, int imageSize)
+                                    float rotaryEndAngle, juce::Slider& slider, Glow first, Glow second) const
 {
     // The whole value strip, including the part under the selector button.
     const auto t = (float) slider.getTextBoxHeight();
@@ -159,40 +164,52 @@ void KnobGradLNF::drawGradientKnob (juce::Graphics& g, int width, float sliderPo
     juce::Path line;
     juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded).createStrokedPath (line, value);
 
-    const auto image = juce::ImageCache::getFromMemory (imageData, imageSize);
+    const auto image = getGradientImage();
     if (! image.isValid())
         return;
 
-    const auto r = (float) discOrigin (width);
-    const auto toDisc = juce::AffineTransform::scale ((float) discSize / (float) image.getWidth(),
-                                                      (float) discSize / (float) image.getHeight())
-                            .translated (r, r);
+    const auto area = getGradientArea (width);
+    const auto toDisc = juce::AffineTransform::scale (area.getWidth() / (float) image.getWidth(),
+                                                      area.getHeight() / (float) image.getHeight())
+                            .translated (area.getPosition());
     g.setFillType (juce::FillType (image, toDisc));
     g.fillPath (line);
+}
+
+juce::Image KnobGradWarmthLNF::getGradientImage() const
+{
+    return juce::ImageCache::getFromMemory (images::gradWarm_png, images::gradWarm_pngSize);
 }
 
 void KnobGradWarmthLNF::drawRotarySlider (juce::Graphics& g, int, int, int width, int, float sliderPos,
                                           float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider)
 {
     drawGradientKnob (g, width, sliderPos, rotaryStartAngle, rotaryEndAngle, slider,
-                      { colours::gradPink.withAlpha ((juce::uint8) 0xcc), 10 }, { juce::Colour (0x4ccc0066), 8 },
-                      images::gradWarm_png, images::gradWarm_pngSize);
+                      { colours::gradPink.withAlpha ((juce::uint8) 0xcc), 10 }, { juce::Colour (0x4ccc0066), 8 });
+}
+
+juce::Image KnobGradCrunchLNF::getGradientImage() const
+{
+    return juce::ImageCache::getFromMemory (images::gradCool_png, images::gradCool_pngSize);
 }
 
 void KnobGradCrunchLNF::drawRotarySlider (juce::Graphics& g, int, int, int width, int, float sliderPos,
                                           float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider)
 {
     drawGradientKnob (g, width, sliderPos, rotaryStartAngle, rotaryEndAngle, slider,
-                      { colours::brPurple, 10 }, { colours::blue80, 8 },
-                      images::gradCool_png, images::gradCool_pngSize);
+                      { colours::brPurple, 10 }, { colours::blue80, 8 });
+}
+
+juce::Image KnobGradGritLNF::getGradientImage() const
+{
+    return juce::ImageCache::getFromMemory (images::gradRainbow_png, images::gradRainbow_pngSize);
 }
 
 void KnobGradGritLNF::drawRotarySlider (juce::Graphics& g, int, int, int width, int, float sliderPos,
                                         float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider)
 {
     drawGradientKnob (g, width, sliderPos, rotaryStartAngle, rotaryEndAngle, slider,
-                      { colours::brPurple, 10 }, { colours::blue80, 8 },
-                      images::gradRainbow_png, images::gradRainbow_pngSize);
+                      { colours::brPurple, 10 }, { colours::blue80, 8 });
 }
 
 } // namespace brantel::lnf

@@ -104,6 +104,12 @@ class KnobGradLNF : public KnobLNF
 public:
     juce::Slider::SliderLayout getSliderLayout (juce::Slider& slider) override;
 
+    /** The image whose colours the value line takes. */
+    virtual juce::Image getGradientImage() const = 0;
+
+    /** Where the gradient image is drawn in a knob of this width: over the disc. */
+    static juce::Rectangle<float> getGradientArea (int width);
+
 protected:
     struct Glow
     {
@@ -112,14 +118,14 @@ protected:
     };
 
     /** The saturator knob: the value strip, the disc, two glows and the value line in the colours of the image. */
-    static void drawGradientKnob (juce::Graphics& g, int width, float sliderPos, float rotaryStartAngle,
-                                  float rotaryEndAngle, juce::Slider& slider, Glow first, Glow second,
-                                  const void* imageData, int imageSize);
+    void drawGradientKnob (juce::Graphics& g, int width, float sliderPos, float rotaryStartAngle,
+                           float rotaryEndAngle, juce::Slider& slider, Glow first, Glow second) const;
 };
 
 class KnobGradWarmthLNF : public KnobGradLNF
 {
 public:
+    juce::Image getGradientImage() const override;
     void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
                            float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;
 };
@@ -127,6 +133,7 @@ public:
 class KnobGradCrunchLNF : public KnobGradLNF
 {
 public:
+    juce::Image getGradientImage() const override;
     void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
                            float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;
 };
@@ -134,6 +141,7 @@ public:
 class KnobGradGritLNF : public KnobGradLNF
 {
 public:
+    juce::Image getGradientImage() const override;
     void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
                            float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;
 };
