@@ -1,5 +1,7 @@
 #include "DryWetMixer.h"
 
+#include <utility>
+
 namespace brantel
 {
 DryWetMixer::DryWetMixer (int maximumWetLatencySamples)
@@ -24,6 +26,7 @@ void DryWetMixer::reset()
     dryDelay.reset();
     bufferDry.clear();
     storedDrySamples = 0;
+    dryDropped = false;
 }
 
 void DryWetMixer::setWetMixProportion (float newWetMixProportion) noexcept
@@ -44,12 +47,29 @@ void DryWetMixer::pushDrySamples (juce::dsp::AudioBlock<const float> drySamples)
     storedDrySamples = juce::jmin (drySamples.getNumSamples(), static_cast<size_t> (bufferDry.getNumSamples()));
     jassert (storedDrySamples == drySamples.getNumSamples());
 
+    // Fully wet and settled, the dry block would be scaled by 0: the delay line only takes it in,
+    // so that a move off fully wet finds the history it needs.
+    dryDropped = skipsInertBlocks && mix == 1.0f && ! dryVolume.isSmoothing() && ! wetVolume.isSmoothing();
+    if (dryDropped)
+    {
+        for (size_t ch = 0; ch < numChannels; ++ch)
+            dryDelay.push (static_cast<int> (ch), drySamples.getChannelPointer (ch), static_cast<int> (storedDrySamples));
+        return;
+    }
+
     for (size_t ch = 0; ch < numChannels; ++ch)
         dryDelay.process (static_cast<int> (ch), drySamples.getChannelPointer (ch), bufferDry.getWritePointer (static_cast<int> (ch)), static_cast<int> (storedDrySamples));
 }
 
 void DryWetMixer::mixWetSamples (juce::dsp::AudioBlock<float> inOutBlock) noexcept
 {
+    passedThrough = std::exchange (dryDropped, false);
+    if (passedThrough)
+    {
+        storedDrySamples = 0;
+        return;
+    }
+
     inOutBlock.multiplyBy (wetVolume);
 
     const auto numSamples = juce::jmin (inOutBlock.getNumSamples(), storedDrySamples);
