@@ -16,6 +16,9 @@ void DryWetMixer::prepare (const juce::dsp::ProcessSpec& spec)
     sampleRate = spec.sampleRate;
     dryDelay.prepare (static_cast<int> (spec.numChannels));
     bufferDry.setSize (static_cast<int> (spec.numChannels), static_cast<int> (spec.maximumBlockSize));
+    wetGains.assign (juce::jmax (static_cast<size_t> (spec.maximumBlockSize), size_t { 1 }), 0.0f);
+    dryGains.assign (wetGains.size(), 0.0f);
+    kernels = &simd::activeKernels();
     reset();
 }
 
@@ -70,18 +73,29 @@ void DryWetMixer::mixWetSamples (juce::dsp::AudioBlock<float> inOutBlock) noexce
         return;
     }
 
-    inOutBlock.multiplyBy (wetVolume);
-
     const auto numSamples = juce::jmin (inOutBlock.getNumSamples(), storedDrySamples);
     jassert (numSamples == inOutBlock.getNumSamples());
     storedDrySamples = 0;
-    if (numSamples == 0)
-        return;
 
+    // Gains and products as JUCE's mixer forms them (wet times its gain, plus dry times its
+    // gain, each rounded), computed in one pass.
     const auto numChannels = juce::jmin (inOutBlock.getNumChannels(), static_cast<size_t> (bufferDry.getNumChannels()));
-    auto dry = juce::dsp::AudioBlock<float> (bufferDry).getSubsetChannelBlock (0, numChannels).getSubBlock (0, numSamples);
-    dry.multiplyBy (dryVolume);
-    inOutBlock.getSubsetChannelBlock (0, numChannels).getSubBlock (0, numSamples).add (dry);
+    if (! wetVolume.isSmoothing() && ! dryVolume.isSmoothing())
+    {
+        for (size_t ch = 0; ch < numChannels; ++ch)
+            kernels->mixConstant (inOutBlock.getChannelPointer (ch), wetVolume.getTargetValue(), bufferDry.getReadPointer (static_cast<int> (ch)),
+                                  dryVolume.getTargetValue(), numSamples);
+        return;
+    }
+
+    const auto n = juce::jmin (numSamples, wetGains.size());
+    for (size_t i = 0; i < n; ++i)
+    {
+        wetGains[i] = wetVolume.getNextValue();
+        dryGains[i] = dryVolume.getNextValue();
+    }
+    for (size_t ch = 0; ch < numChannels; ++ch)
+        kernels->mixRamped (inOutBlock.getChannelPointer (ch), wetGains.data(), bufferDry.getReadPointer (static_cast<int> (ch)), dryGains.data(), n);
 }
 
 } // namespace brantel

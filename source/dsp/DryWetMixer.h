@@ -1,8 +1,11 @@
 #pragma once
 
+#include "SimdKernels.h"
 #include "foundation/BlockDelayLine.h"
 
 #include <juce_dsp/juce_dsp.h>
+
+#include <vector>
 
 namespace brantel
 {
@@ -49,6 +52,8 @@ private:
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> dryVolume, wetVolume;
     foundation::BlockDelayLine dryDelay;
     juce::AudioBuffer<float> bufferDry;
+    std::vector<float> wetGains, dryGains; // per sample while a gain ramps, shared by every channel
+    const simd::Kernels* kernels = &simd::activeKernels();
     size_t storedDrySamples = 0;
     // Decided when the dry block arrives and kept for the mix that follows it.
     bool dryDropped = false;
