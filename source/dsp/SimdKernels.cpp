@@ -22,7 +22,9 @@ namespace
             case InstructionSet::sse2: return true;
             case InstructionSet::avx2Fma:
 #if CINDERHOLD_AVX2_KERNELS
-                return xsimd::available_architectures().fma3_avx2 != 0;
+                // xsimd reads the processor's feature bits only; GCC's check also asks whether the
+                // system saves the 256-bit registers, without which AVX instructions fault.
+                return xsimd::available_architectures().fma3_avx2 != 0 && __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
 #else
                 return false;
 #endif
