@@ -8,7 +8,9 @@
 #include "processor/nodes/SpectrumAnalyserProcessor.h"
 #include "processor/PluginProcessor.h"
 
+#include <cmath>
 #include <ctime>
+#include <vector>
 
 // Every figure is one 512-sample stereo block per iteration at 48 kHz, reported as CPU seconds
 // per second of audio. Argument "heavy": 0 = default settings, 1 = Warmth +12 dB with the trim,
@@ -178,6 +180,58 @@ static void WholeProcessor (benchmark::State& state)
                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK (WholeProcessor)->ArgName ("heavy")->Arg (0)->Arg (1);
+
+/**
+    The whole processor at the heavy settings while a host automates it: every float parameter
+    sweeps its range once a second (up in one second, down in the next, each starting at its own
+    point of the sweep), the choices and switches staying as set. A second processor at the
+    static heavy settings runs on alternate blocks of the same noise, each timed on this thread's
+    CPU clock, so "automated_over_static" compares the two under the same machine load.
+*/
+static void WholeProcessorAutomated (benchmark::State& state)
+{
+    PluginProcessor automated, steady;
+    for (auto* processor : { &automated, &steady })
+    {
+        setHeavySettings (processor->getParams());
+        processor->prepareToPlay (hostRate, blockSize);
+    }
+
+    std::vector<juce::AudioParameterFloat*> swept;
+    for (auto* param : automated.getParameters())
+        if (auto* floatParam = dynamic_cast<juce::AudioParameterFloat*> (param))
+            swept.push_back (floatParam);
+
+    NoiseFeed feed;
+    juce::MidiBuffer midi;
+    double automatedSeconds = 0.0, steadySeconds = 0.0;
+    double time = 0.0;
+    for (auto _ : state)
+    {
+        for (size_t i = 0; i < swept.size(); ++i)
+        {
+            const auto phase = std::fmod (time + double (i) / double (swept.size()), 2.0);
+            swept[i]->setValueNotifyingHost (float (phase < 1.0 ? phase : 2.0 - phase));
+        }
+        time += blockSize / hostRate;
+
+        auto start = threadCpuSeconds();
+        automated.processBlock (feed.next(), midi);
+        auto end = threadCpuSeconds();
+        automatedSeconds += end - start;
+
+        start = end;
+        steady.processBlock (feed.next(), midi);
+        steadySeconds += threadCpuSeconds() - start;
+    }
+
+    const auto audioSeconds = double (state.iterations()) * blockSize / hostRate;
+    state.counters["automated_cpu_s_per_audio_s"] = automatedSeconds / audioSeconds;
+    state.counters["static_cpu_s_per_audio_s"] = steadySeconds / audioSeconds;
+    state.counters["automated_over_static"] = automatedSeconds / steadySeconds;
+    state.counters["parameters_swept"] = double (swept.size());
+}
+BENCHMARK (WholeProcessorAutomated)->Unit (benchmark::kMicrosecond)->MinTime (2.0);
 
 /** Calf Saturator alone, on the same noise and block size. */
 static void CalfSaturatorAlone (benchmark::State& state)

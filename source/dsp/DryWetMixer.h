@@ -1,8 +1,11 @@
 #pragma once
 
+#include "SimdKernels.h"
 #include "foundation/BlockDelayLine.h"
 
 #include <juce_dsp/juce_dsp.h>
+
+#include <vector>
 
 namespace brantel
 {
@@ -39,11 +42,23 @@ public:
     /** Scales the wet block and adds the stored dry block, scaled. */
     void mixWetSamples (juce::dsp::AudioBlock<float> inOutBlock) noexcept;
 
+    /** Whether the last mix left the wet block as it was, settled at fully wet. */
+    bool passedLastBlockThrough() const noexcept { return passedThrough; }
+
+    /** On by default; off only to hear what mixing a fully wet block would have given. */
+    void setSkipsInertBlocks (bool shouldSkip) noexcept { skipsInertBlocks = shouldSkip; }
+
 private:
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> dryVolume, wetVolume;
     foundation::BlockDelayLine dryDelay;
     juce::AudioBuffer<float> bufferDry;
+    std::vector<float> wetGains, dryGains; // per sample while a gain ramps, shared by every channel
+    const simd::Kernels* kernels = &simd::activeKernels();
     size_t storedDrySamples = 0;
+    // Decided when the dry block arrives and kept for the mix that follows it.
+    bool dryDropped = false;
+    bool passedThrough = false;
+    bool skipsInertBlocks = true;
     double sampleRate = 44100.0;
     float mix = 1.0f;
 };

@@ -73,6 +73,13 @@ void Eq::processChunk (juce::dsp::AudioBlock<float>& block, int numChannels) noe
     const auto numSamples = static_cast<int> (block.getNumSamples());
     const auto numVecChannels = (numChannels + 1) / 2;
 
+    // A band at 0 dB (the default) costs only its glides: the audio is not even converted.
+    if (band.isInert())
+    {
+        band.process (vecChannels.data(), numVecChannels, numSamples);
+        return;
+    }
+
     // Float to double and back are exact and round-to-nearest respectively, whether one sample
     // at a time or four: the SSE conversions below give the same samples as plain casts.
     for (int v = 0; v < numVecChannels; ++v)

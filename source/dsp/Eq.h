@@ -49,6 +49,12 @@ public:
     */
     void setFollowsOnSwitch (bool shouldFollow) noexcept { followsOnSwitch = shouldFollow; }
 
+    /** Whether the last block was left as it came, the band being inert (see EqBand::isInert). */
+    bool passedLastBlockThrough() const noexcept { return band.passedLastBlockThrough(); }
+
+    /** See EqBand::setSkipsInertBlocks. */
+    void setSkipsInertBlocks (bool shouldSkip) noexcept { band.setSkipsInertBlocks (shouldSkip); }
+
 private:
     void applyParams() noexcept;
     void processChunk (juce::dsp::AudioBlock<float>& block, int numChannels) noexcept;

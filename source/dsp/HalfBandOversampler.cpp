@@ -1,45 +1,11 @@
 #include "HalfBandOversampler.h"
 
-#include <xsimd/xsimd.hpp>
-
 #include <cstring>
 
 namespace brantel
 {
 namespace
 {
-    using Vec4 = xsimd::batch<float, xsimd::sse2>;
-
-    /**
-        Four independent outputs per register and Groups registers per pass, so the additions
-        of different outputs overlap in the pipeline while each output still sums its pairs
-        outermost first, exactly as JUCE's loop does (so the results agree bit for bit).
-
-        acc[g] lane j = sum over p of taps[p] * (line[4g + j + p] + line[mirror + 4g + j - p]).
-        taps4 holds each pair tap four times over.
-    */
-    template <int Groups>
-    inline void pairSums (const float* line, int mirror, const float* taps4, int numPairs, Vec4 (&acc)[Groups]) noexcept
-    {
-        for (auto& a : acc)
-            a = Vec4 (0.0f);
-
-        for (int p = 0; p < numPairs; ++p)
-        {
-            const auto tap = Vec4::load_unaligned (taps4 + 4 * p);
-            for (int g = 0; g < Groups; ++g)
-                acc[g] += (Vec4::load_unaligned (line + 4 * g + p) + Vec4::load_unaligned (line + mirror + 4 * g - p)) * tap;
-        }
-    }
-
-    inline float pairSum (const float* line, int mirror, const float* taps4, int numPairs) noexcept
-    {
-        auto out = 0.0f;
-        for (int p = 0; p < numPairs; ++p)
-            out += (line[p] + line[mirror - p]) * taps4[4 * p];
-        return out;
-    }
-
     /** Drops the block and keeps the last `history` samples at the front of the line. */
     inline void keepHistory (std::vector<float>& line, int history, size_t numSamples) noexcept
     {
@@ -59,10 +25,10 @@ void HalfBandOversampler::HalfBand::design (float transitionWidth, float stopban
     centreLag = order / 2;
     centreTap = fir[centreLag] * scale;
 
-    // Each tap four times over, ready to load as a register.
+    // Each tap eight times over, ready to load as a register of any width the kernels use.
     pairTaps.clear();
     for (int k = 0; k < centreLag; k += 2)
-        for (int lane = 0; lane < 4; ++lane)
+        for (int lane = 0; lane < 8; ++lane)
             pairTaps.push_back (fir[k] * scale);
 }
 
@@ -83,6 +49,7 @@ HalfBandOversampler::HalfBandOversampler()
 void HalfBandOversampler::prepare (int numChannels, int maximumHostSamplesToUse)
 {
     maximumHostSamples = maximumHostSamplesToUse;
+    kernels = &simd::activeKernels();
     const auto channels = static_cast<size_t> (numChannels);
 
     upHistory = up.centreLag;
@@ -119,45 +86,16 @@ juce::dsp::AudioBlock<float> HalfBandOversampler::processSamplesUp (const juce::
     const auto numSamples = juce::jmin (input.getNumSamples(), static_cast<size_t> (maximumHostSamples));
     const auto numChannels = juce::jmin (input.getNumChannels(), upLines.size());
 
-    const auto numPairs = static_cast<int> (up.pairTaps.size() / 4);
-    const auto* taps = up.pairTaps.data();
-    const auto mirror = upHistory;
+    const auto numPairs = static_cast<int> (up.pairTaps.size() / 8);
     // The odd outputs only see the centre tap, (lag - 1) / 2 host samples back.
     const auto oddOffset = upHistory - (up.centreLag - 1) / 2;
-    const auto centre = Vec4 (up.centreTap);
 
     for (size_t ch = 0; ch < numChannels; ++ch)
     {
         auto& line = upLines[ch];
         std::copy_n (input.getChannelPointer (ch), numSamples, line.data() + upHistory);
-        const auto* x = line.data();
-        auto* out = oversampled.getWritePointer (static_cast<int> (ch));
-
-        size_t i = 0;
-        const auto storeInterleaved = [&] (Vec4 even, size_t at) {
-            const auto odd = Vec4::load_unaligned (x + at + static_cast<size_t> (oddOffset)) * centre;
-            xsimd::zip_lo (even, odd).store_unaligned (out + 2 * at);
-            xsimd::zip_hi (even, odd).store_unaligned (out + 2 * at + 4);
-        };
-        for (; i + 16 <= numSamples; i += 16)
-        {
-            Vec4 acc[4];
-            pairSums (x + i, mirror, taps, numPairs, acc);
-            for (size_t g = 0; g < 4; ++g)
-                storeInterleaved (acc[g], i + 4 * g);
-        }
-        for (; i + 4 <= numSamples; i += 4)
-        {
-            Vec4 acc[1];
-            pairSums (x + i, mirror, taps, numPairs, acc);
-            storeInterleaved (acc[0], i);
-        }
-        for (; i < numSamples; ++i)
-        {
-            out[2 * i] = pairSum (x + i, mirror, taps, numPairs);
-            out[2 * i + 1] = x[i + static_cast<size_t> (oddOffset)] * up.centreTap;
-        }
-
+        kernels->upsample (line.data(), upHistory, up.pairTaps.data(), numPairs, oddOffset, up.centreTap,
+                           oversampled.getWritePointer (static_cast<int> (ch)), numSamples);
         keepHistory (line, upHistory, numSamples);
     }
 
@@ -173,10 +111,7 @@ void HalfBandOversampler::processSamplesDown (juce::dsp::AudioBlock<float>& outp
     const auto numSamples = juce::jmin (output.getNumSamples(), static_cast<size_t> (maximumHostSamples));
     const auto numChannels = juce::jmin (output.getNumChannels(), downEvenLines.size());
 
-    const auto numPairs = static_cast<int> (down.pairTaps.size() / 4);
-    const auto* taps = down.pairTaps.data();
-    const auto mirror = downEvenHistory;
-    const auto centre = Vec4 (down.centreTap);
+    const auto numPairs = static_cast<int> (down.pairTaps.size() / 8);
 
     for (size_t ch = 0; ch < numChannels; ++ch)
     {
@@ -191,27 +126,9 @@ void HalfBandOversampler::processSamplesDown (juce::dsp::AudioBlock<float>& outp
             odds[i] = in[2 * i + 1];
         }
 
-        const auto* x = evenLine.data();
-        // Starting at the line's front makes the odd sample read downOddHistory samples old.
-        const auto* o = oddLine.data();
-        auto* out = output.getChannelPointer (ch);
-
-        size_t i = 0;
-        for (; i + 16 <= numSamples; i += 16)
-        {
-            Vec4 acc[4];
-            pairSums (x + i, mirror, taps, numPairs, acc);
-            for (size_t g = 0; g < 4; ++g)
-                (acc[g] + Vec4::load_unaligned (o + i + 4 * g) * centre).store_unaligned (out + i + 4 * g);
-        }
-        for (; i + 4 <= numSamples; i += 4)
-        {
-            Vec4 acc[1];
-            pairSums (x + i, mirror, taps, numPairs, acc);
-            (acc[0] + Vec4::load_unaligned (o + i) * centre).store_unaligned (out + i);
-        }
-        for (; i < numSamples; ++i)
-            out[i] = pairSum (x + i, mirror, taps, numPairs) + o[i] * down.centreTap;
+        // Starting at the odd line's front makes each odd sample read downOddHistory samples old.
+        kernels->downsample (evenLine.data(), oddLine.data(), downEvenHistory, down.pairTaps.data(), numPairs, down.centreTap,
+                             output.getChannelPointer (ch), numSamples);
 
         keepHistory (evenLine, downEvenHistory, numSamples);
         keepHistory (oddLine, downOddHistory, numSamples);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SimdKernels.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <vector>
@@ -14,7 +16,8 @@ namespace brantel
 
     It is faster because it never shifts a state line: each block is convolved from a contiguous
     history-plus-block buffer, only the non-zero taps are visited, the two taps of a symmetric
-    pair share one multiply, and four consecutive outputs are computed per SSE register.
+    pair share one multiply, and consecutive outputs are computed side by side in a register
+    (four with SSE2, eight with AVX2, where a fused multiply-add rounds once instead of twice).
 
     prepare() allocates; processSamplesUp() and processSamplesDown() do not. Up and down always
     come in pairs with the same number of host samples, as with JUCE's class.
@@ -54,7 +57,7 @@ private:
     /** The non-zero half of a symmetric half-band FIR: pair taps, the centre tap, and the centre lag. */
     struct HalfBand
     {
-        std::vector<float> pairTaps; // fir[0], fir[2], ... up to the centre, scaled
+        std::vector<float> pairTaps; // fir[0], fir[2], ... up to the centre, scaled, each eight times over
         float centreTap = 0.0f;
         int centreLag = 0; // (order / 2), odd for these designs
 
@@ -63,6 +66,7 @@ private:
     };
 
     HalfBand up, down;
+    const simd::Kernels* kernels = &simd::activeKernels();
 
     // Per channel: [history | block] lines, so every tap reads contiguous memory.
     int upHistory = 0, downEvenHistory = 0, downOddHistory = 0;

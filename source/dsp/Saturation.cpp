@@ -2,71 +2,6 @@
 
 namespace brantel
 {
-namespace
-{
-    using Waveshapers::Vec4;
-
-    // Left in lanes 0 and 2, right in lanes 1 and 3: two frames per register halve the number
-    // of curve evaluations. A lone last frame rides with zeros, which every curve maps to 0.
-    inline Vec4 loadFrames (const float* left, const float* right, size_t i) noexcept
-    {
-        return Vec4 (_mm_setr_ps (left[i], right[i], left[i + 1], right[i + 1]));
-    }
-
-    inline Vec4 loadFrame (const float* left, const float* right, size_t i) noexcept
-    {
-        return Vec4 (_mm_setr_ps (left[i], right[i], 0.0f, 0.0f));
-    }
-
-    inline float lane (__m128 reg, int index) noexcept
-    {
-        switch (index)
-        {
-            case 0: return _mm_cvtss_f32 (reg);
-            case 1: return _mm_cvtss_f32 (_mm_shuffle_ps (reg, reg, _MM_SHUFFLE (1, 1, 1, 1)));
-            case 2: return _mm_cvtss_f32 (_mm_shuffle_ps (reg, reg, _MM_SHUFFLE (2, 2, 2, 2)));
-            default: return _mm_cvtss_f32 (_mm_shuffle_ps (reg, reg, _MM_SHUFFLE (3, 3, 3, 3)));
-        }
-    }
-
-    // One drive step per frame, shared by both channels of that frame.
-    template <typename Curve>
-    void shapeFrames (Saturation::DriveSmoother& drive, float* left, float* right, size_t numFrames, Curve&& curve) noexcept
-    {
-        size_t i = 0;
-
-        // A steady drive is one gain for the whole block: four frames of a channel per register
-        // straight from memory, the same lanes through the same curve, so the same samples.
-        if (! drive.isSmoothing())
-        {
-            const Vec4 gain (drive.getTargetValue());
-            for (; i + 4 <= numFrames; i += 4)
-            {
-                curve (Vec4::load_unaligned (left + i), gain).store_unaligned (left + i);
-                curve (Vec4::load_unaligned (right + i), gain).store_unaligned (right + i);
-            }
-        }
-
-        for (; i + 1 < numFrames; i += 2)
-        {
-            const auto g0 = drive.getNextValue();
-            const auto g1 = drive.getNextValue();
-            const __m128 y = curve (loadFrames (left, right, i), Vec4 (_mm_setr_ps (g0, g0, g1, g1)));
-            left[i] = lane (y, 0);
-            right[i] = lane (y, 1);
-            left[i + 1] = lane (y, 2);
-            right[i + 1] = lane (y, 3);
-        }
-
-        if (i < numFrames)
-        {
-            const __m128 y = curve (loadFrame (left, right, i), Vec4 (drive.getNextValue()));
-            left[i] = lane (y, 0);
-            right[i] = lane (y, 1);
-        }
-    }
-} // namespace
-
 void Saturation::setDrive (SaturatorKind curve, float driveDB) noexcept
 {
     if (curve == SaturatorKind::none)
@@ -77,6 +12,8 @@ void Saturation::setDrive (SaturatorKind curve, float driveDB) noexcept
 
 void Saturation::prepare (const juce::dsp::ProcessSpec& spec)
 {
+    kernels = &simd::activeKernels();
+    rampedGains.assign (juce::jmax (static_cast<size_t> (spec.maximumBlockSize), size_t { 1 }), 0.0f);
     for (size_t i = 0; i < drives.size(); ++i)
     {
         drives[i].reset (spec.sampleRate, rampSeconds);
@@ -100,22 +37,29 @@ void Saturation::process (const juce::dsp::ProcessContextReplacing<float>& conte
     if (numFrames == 0)
         return;
 
+    if (kind == SaturatorKind::none)
+        return;
+
     auto* left = block.getChannelPointer (0);
     auto* right = block.getChannelPointer (1);
+    auto& drive = drives[curveIndex (kind)];
 
-    switch (kind)
+    // A steady drive is one gain for the whole block. A ramping one steps once per frame, the
+    // same step for both channels, so its gains are laid out once and read by both.
+    if (! drive.isSmoothing())
     {
-        case SaturatorKind::warmth:
-            shapeFrames (drives[curveIndex (SaturatorKind::warmth)], left, right, numFrames, [] (Vec4 x, Vec4 g) { return xsimd::tanh (x * g); });
-            break;
-        case SaturatorKind::crunch:
-            shapeFrames (drives[curveIndex (SaturatorKind::crunch)], left, right, numFrames, [] (Vec4 x, Vec4 g) { return xsimd::min (xsimd::max (x * g, Vec4 (-1.0f)), Vec4 (1.0f)); });
-            break;
-        case SaturatorKind::grit:
-            shapeFrames (drives[curveIndex (SaturatorKind::grit)], left, right, numFrames, [] (Vec4 x, Vec4 g) { return Waveshapers::SoftOneFold (x, g); });
-            break;
-        case SaturatorKind::none:
-            break;
+        kernels->shapeConstant (kind, drive.getTargetValue(), left, numFrames);
+        kernels->shapeConstant (kind, drive.getTargetValue(), right, numFrames);
+        return;
+    }
+
+    for (size_t start = 0; start < numFrames; start += rampedGains.size())
+    {
+        const auto n = juce::jmin (rampedGains.size(), numFrames - start);
+        for (size_t i = 0; i < n; ++i)
+            rampedGains[i] = drive.getNextValue();
+        kernels->shapeRamped (kind, rampedGains.data(), left + start, n);
+        kernels->shapeRamped (kind, rampedGains.data(), right + start, n);
     }
 }
 

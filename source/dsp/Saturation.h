@@ -1,11 +1,13 @@
 #pragma once
 
 #include "SaturatorKind.h"
+#include "SimdKernels.h"
 #include "Waveshapers.h"
 
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
+#include <vector>
 
 namespace brantel
 {
@@ -42,6 +44,8 @@ public:
 private:
     std::array<DriveSmoother, saturatorCurves.size()> drives;
     std::array<float, saturatorCurves.size()> driveGains { 1.0f, 1.0f, 1.0f };
+    std::vector<float> rampedGains; // one per frame while a drive ramps, shared by both channels
+    const simd::Kernels* kernels = &simd::activeKernels();
     SaturatorKind kind = SaturatorKind::none;
     bool enabled = false;
 };

@@ -1,5 +1,6 @@
 #include "AudioUIBackgroundTask.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace brantel::foundation
@@ -63,6 +64,7 @@ void AudioUIBackgroundTask::prepare (double sampleRate, int samplesPerBlock, int
             rings.back()[static_cast<size_t> (i)].store (0.0f, std::memory_order_relaxed);
     }
     samplesWritten.store (0);
+    freshFrom.store (0);
 
     latest.setSize (numChannels, requestedBlockSize);
     latest.clear();
@@ -74,7 +76,8 @@ void AudioUIBackgroundTask::prepare (double sampleRate, int samplesPerBlock, int
 
 void AudioUIBackgroundTask::pushSamples (const juce::AudioBuffer<float>& buffer) noexcept
 {
-    if (ringSize == 0)
+    // Nobody looks: a display that opens later has no use for this audio.
+    if (ringSize == 0 || ! shouldBeRunning.load (std::memory_order_relaxed))
         return;
 
     const auto numChannels = std::min (buffer.getNumChannels(), static_cast<int> (rings.size()));
@@ -105,6 +108,9 @@ void AudioUIBackgroundTask::pushSamples (const juce::AudioBuffer<float>& buffer)
 
 void AudioUIBackgroundTask::setShouldBeRunning (bool shouldRun)
 {
+    // Taken before the audio thread may write again, so no fresh sample is counted stale.
+    if (shouldRun && ! shouldBeRunning.load())
+        freshFrom.store (samplesWritten.load());
     shouldBeRunning.store (shouldRun);
 
     if (! shouldRun)
@@ -138,14 +144,18 @@ void AudioUIBackgroundTask::collectLatestSamples() noexcept
     const auto size = static_cast<std::uint64_t> (ringSize);
     // Before the first requestedBlockSize samples arrive, the zeroed ring supplies the rest.
     const auto firstIndex = static_cast<int> ((end + size - static_cast<std::uint64_t> (requestedBlockSize)) % size);
+    const auto windowStart = static_cast<std::int64_t> (end) - requestedBlockSize;
+    const auto numStale = static_cast<int> (std::clamp (static_cast<std::int64_t> (freshFrom.load()) - windowStart, std::int64_t { 0 },
+                                                        static_cast<std::int64_t> (requestedBlockSize)));
 
     for (int ch = 0; ch < latest.getNumChannels(); ++ch)
     {
         const auto* ring = rings[static_cast<size_t> (ch)].get();
         auto* dest = latest.getWritePointer (ch);
-        auto index = firstIndex;
+        std::fill (dest, dest + numStale, 0.0f);
+        auto index = (firstIndex + numStale) % ringSize;
 
-        for (int i = 0; i < requestedBlockSize; ++i)
+        for (int i = numStale; i < requestedBlockSize; ++i)
         {
             dest[i] = ring[index].load (std::memory_order_relaxed);
             if (++index == ringSize)

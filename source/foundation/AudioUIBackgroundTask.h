@@ -13,10 +13,11 @@ namespace brantel::foundation
     Hands the most recent audio of a node to work that must not run on the audio thread
     (analysis for the editor).
 
-    The audio thread copies every block into per-channel rings and publishes the new write
-    position; it takes no lock and allocates nothing. While the task is switched on, a time-slice
-    thread shared by every task of the process calls runTask() about every waitMs with the latest
-    requestedBlockSize samples of each channel.
+    While the task is switched on, the audio thread copies every block into per-channel rings and
+    publishes the new write position; it takes no lock and allocates nothing. A time-slice thread
+    shared by every task of the process calls runTask() about every waitMs with the latest
+    requestedBlockSize samples of each channel. Switched off, the task costs the audio thread
+    nothing; switched on again, it sees silence where the audio of that time would have been.
 
     Threads: prepare(), setShouldBeRunning() and destruction on the message thread (never while
     the audio thread is inside pushSamples()); pushSamples() and requestReset() on the audio
@@ -37,12 +38,15 @@ public:
         task is meant to run. */
     void prepare (double sampleRate, int samplesPerBlock, int numChannels);
 
-    /** Audio thread: copies the block into the rings (extra channels are ignored). */
+    /** Audio thread: copies the block into the rings (extra channels are ignored) while the task is on. */
     void pushSamples (const juce::AudioBuffer<float>& buffer) noexcept;
 
-    /** Starts or stops the periodic runTask() calls; the rings keep filling either way. */
+    /** Starts or stops the periodic runTask() calls, and the audio thread's copying with them. */
     void setShouldBeRunning (bool shouldRun);
     bool getShouldBeRunning() const noexcept { return shouldBeRunning.load(); }
+
+    /** Samples per channel the audio thread has copied since prepare(). */
+    std::uint64_t getSamplesTaken() const noexcept { return samplesWritten.load (std::memory_order_relaxed); }
 
     /** True while the task is registered with the background thread. */
     bool isBackgroundTaskRunning() const;
@@ -87,6 +91,9 @@ private:
     std::vector<Ring> rings;
     int ringSize = 0;
     std::atomic<std::uint64_t> samplesWritten { 0 };
+    // Position in the stream from which the rings hold audio of this running spell; older
+    // samples are from before the task was last switched off and are read as silence.
+    std::atomic<std::uint64_t> freshFrom { 0 };
 
     juce::AudioBuffer<float> latest;
     int requestedBlockSize = 0;

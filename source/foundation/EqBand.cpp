@@ -53,6 +53,58 @@ void EqBand::clearStates (FilterType forType) noexcept
     std::fill (typeStates.begin(), typeStates.end(), State {});
 }
 
+bool EqBand::statesAreSilent (FilterType forType) const noexcept
+{
+    alignas (16) double lanes[DoubleVec::size];
+    for (const auto& state : states[static_cast<size_t> (forType)])
+        for (const auto& z : { state.z1, state.z2 })
+        {
+            xsimd::abs (z).store_aligned (lanes);
+            // Written so that a NaN counts as sounding.
+            for (const auto lane : lanes)
+                if (! (lane < silentState))
+                    return false;
+        }
+    return true;
+}
+
+bool EqBand::isInert() const noexcept
+{
+    if (! on && ! prevOn)
+        return true;
+
+    // At exactly unity gain both designs give a filter whose numerator equals its denominator
+    // (to rounding), whatever the frequency and Q; only a cross-fade or the ringing of an
+    // earlier gain could still sound.
+    return skipsInertBlocks && on && prevOn && type == prevType && ! gainSmoother.isSmoothing()
+           && gainSmoother.getTargetValue() == 1.0 && statesAreSilent (type);
+}
+
+void EqBand::passThrough (int numSamples) noexcept
+{
+    if (! on && ! prevOn)
+    {
+        reset();
+        return;
+    }
+
+    // The frequency and Q may glide meanwhile: the next ramp that filters starts from the
+    // design at their present values, as it would have after filtering.
+    const auto ramping = freqSmoother.process (numSamples) | qSmoother.process (numSamples) | gainSmoother.process (numSamples);
+    const auto t = static_cast<size_t> (type);
+    if (ramping || ! lastCoefsValid[t])
+    {
+        lastCoefs[t] = designAt (type, numSamples - 1);
+        lastCoefsValid[t] = true;
+    }
+    for (size_t other = 0; other < lastCoefsValid.size(); ++other)
+        if (other != t)
+            lastCoefsValid[other] = false;
+
+    // What is left in them is below silentState, and a unity filter would only let it ring.
+    clearStates (type);
+}
+
 BiquadCoefs EqBand::designAt (FilterType forType, int i) const noexcept
 {
     return design::calculate (forType, freqSmoother.getSmoothedBuffer()[i], qSmoother.getSmoothedBuffer()[i],
@@ -153,9 +205,10 @@ void EqBand::process (DoubleVec* const* channels, int numVecChannels, int numSam
     if (numSamples <= 0)
         return;
 
-    if (! on && ! prevOn)
+    passedThrough = isInert();
+    if (passedThrough)
     {
-        reset();
+        passThrough (numSamples);
         return;
     }
 

@@ -33,6 +33,9 @@ public:
     static constexpr int minDesignInterval = 4;
     static constexpr int maxDesignInterval = 32;
     static constexpr double maxChangePerDesign = 0.01;
+    /** Below this in every filter state (about -240 dB full scale) what the band still rings is
+        far beneath a float step of any audible sample, and an inert band stops filtering. */
+    static constexpr double silentState = 1.0e-12;
 
     EqBand();
 
@@ -48,8 +51,26 @@ public:
     /** Clears every type's filter state, snaps the smoothers and forgets pending type or on changes. */
     void reset() noexcept;
 
-    /** Filters numSamples (at most the prepared block size) of each vector channel in place. */
+    /**
+        Filters numSamples (at most the prepared block size) of each vector channel in place, or
+        leaves them as they are when isInert(): the glides still advance, so filtering takes up
+        again where the settings lead.
+    */
     void process (DoubleVec* const* channels, int numVecChannels, int numSamples) noexcept;
+
+    /**
+        True when the next block would come out as it went in: the band off, or on and settled at
+        unity gain (which every shape and design turns into no filter, to rounding, whatever
+        the frequency and Q) with the ringing of its last boost or cut died away. A caller may then
+        spare the audio any work of its own, but must still call process().
+    */
+    bool isInert() const noexcept;
+
+    /** Whether the last process() left the audio as it was. */
+    bool passedLastBlockThrough() const noexcept { return passedThrough; }
+
+    /** On by default; off only to hear what filtering an inert block would have given. */
+    void setSkipsInertBlocks (bool shouldSkip) noexcept { skipsInertBlocks = shouldSkip; }
 
     FilterType getFilterType() const noexcept { return type; }
     bool isOn() const noexcept { return on; }
@@ -69,10 +90,13 @@ private:
     int designIntervalAt (int sample, int numSamples) const noexcept;
     static void filter (const BiquadCoefs* coefs, bool perSample, State& state, DoubleVec* data, int numSamples) noexcept;
     void clearStates (FilterType forType) noexcept;
+    bool statesAreSilent (FilterType forType) const noexcept;
+    void passThrough (int numSamples) noexcept;
 
     MultiplicativeBufferSmoother freqSmoother { 1000.0 }, qSmoother { 0.71 }, gainSmoother { 1.0 };
     FilterType type = FilterType::bell, prevType = FilterType::bell;
     bool on = true, prevOn = true;
+    bool skipsInertBlocks = true, passedThrough = false;
     double sampleRate = 48000.0;
     int maxBlockSize = 0;
 

@@ -61,6 +61,69 @@ INSTANTIATE_TEST_SUITE_P (RatesAndBlockSizes,
                           DryWetMixerBlocks,
                           ::testing::Combine (::testing::Values (44100.0, 96000.0), ::testing::Values (1, 37, 512, 4096)));
 
+namespace
+{
+    struct DryWetMixerInert : ::testing::TestWithParam<std::tuple<double, int>>
+    {
+    };
+
+    /** The mix and wet latency from a time on: long fully wet stretches, left and rejoined. */
+    struct TimedMix
+    {
+        double fromSeconds;
+        float mix, latency;
+    };
+
+    const TimedMix wetAndBack[] = { { 0.0, 1.0f, 49.0f }, { 0.3, 0.5f, 49.0f }, { 0.4, 1.0f, 49.0f },
+                                    { 0.7, 1.0f, 1000.0f }, { 0.9, 0.0f, 1000.0f }, { 1.0, 1.0f, 49.0f } };
+
+    juce::AudioBuffer<float> mixTimed (bool skipInert, double rate, int blockSize, int& blocksPassed)
+    {
+        DryWetMixer mixer { maximumLatency };
+        mixer.setSkipsInertBlocks (skipInert);
+        mixer.prepare ({ rate, static_cast<juce::uint32> (blockSize), 2 });
+
+        const auto dry = test::makeNoise (2, static_cast<int> (1.3 * rate), 0.5f, 21);
+        auto out = test::makeNoise (2, dry.getNumSamples(), 0.5f, 22);
+        blocksPassed = 0;
+        for (int start = 0; start < dry.getNumSamples(); start += blockSize)
+        {
+            const auto* current = wetAndBack;
+            for (const auto& timed : wetAndBack)
+                if (start >= static_cast<int> (timed.fromSeconds * rate))
+                    current = &timed;
+            mixer.setWetMixProportion (current->mix);
+            mixer.setWetLatency (current->latency);
+
+            const auto n = static_cast<size_t> (std::min (blockSize, dry.getNumSamples() - start));
+            mixer.pushDrySamples (juce::dsp::AudioBlock<const float> (dry).getSubBlock (static_cast<size_t> (start), n));
+            mixer.mixWetSamples (juce::dsp::AudioBlock<float> (out).getSubBlock (static_cast<size_t> (start), n));
+            blocksPassed += mixer.passedLastBlockThrough() ? 1 : 0;
+        }
+        return out;
+    }
+} // namespace
+
+// Fully wet, the dry path only feeds its delay line: leaving 1 then finds the dry signal where it
+// would have been, exactly.
+TEST_P (DryWetMixerInert, PassingAFullyWetBlockThroughSoundsAsMixingIt)
+{
+    const auto [rate, blockSize] = GetParam();
+    int passedWhenSkipping = 0, passedWhenMixing = 0;
+    const auto skipped = mixTimed (true, rate, blockSize, passedWhenSkipping);
+    const auto mixed = mixTimed (false, rate, blockSize, passedWhenMixing);
+
+    EXPECT_EQ (passedWhenMixing, 0);
+    EXPECT_GT (passedWhenSkipping, skipped.getNumSamples() / blockSize / 3);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < skipped.getNumSamples(); ++i)
+            ASSERT_EQ (skipped.getSample (ch, i), mixed.getSample (ch, i)) << "channel " << ch << ", sample " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P (RatesAndBlockSizes,
+                          DryWetMixerInert,
+                          ::testing::Combine (::testing::Values (44100.0, 48000.0, 96000.0), ::testing::Values (1, 37, 512, 4096)));
+
 TEST (DryWetMixer, DryOnlyIsTheInputDelayedByTheLatency)
 {
     DryWetMixer mixer { 100 };

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <complex>
+#include <limits>
 
 namespace brantel
 {
@@ -210,6 +211,117 @@ TEST (Eq, GainChangeGlidesExponentiallyOverFiftyMilliseconds)
         const auto measuredDB = 20.0 * std::log10 (test::rms (buffer, 0, start, 48) / (0.25 / std::sqrt (2.0)));
         EXPECT_NEAR (measuredDB, expectedDB, 0.35) << "window " << window;
     }
+}
+
+namespace
+{
+    /** The band a stretch of the signal is played with, from a time on: 0 dB settles, boosts glide in and out. */
+    struct TimedBand
+    {
+        double fromSeconds;
+        Eq::Band band;
+    };
+
+    const TimedBand inertAndBack[] = {
+        { 0.0, makeBand (1000.0f, 0.71f, 0.0f, 1) },
+        { 0.1, makeBand (1000.0f, 0.71f, 6.0f, 1) },
+        { 0.2, makeBand (1000.0f, 0.71f, 0.0f, 1) },
+        { 0.4, makeBand (150.0f, 8.0f, 0.0f, 1) }, // gliding while inert
+        { 0.5, makeBand (150.0f, 8.0f, 9.0f, 1) },
+        { 0.6, makeBand (150.0f, 8.0f, 0.0f, 1) },
+        { 0.9, makeBand (5000.0f, 4.0f, 0.0f, 2) }, // a change of shape at 0 dB fades between shapes
+        { 1.0, makeBand (5000.0f, 4.0f, 12.0f, 2) },
+        { 1.1, makeBand (5000.0f, 4.0f, 0.0f, 2) },
+    };
+
+    /** The noise through the timed bands in blocks; counts the blocks the band passed through. */
+    juce::AudioBuffer<float> playTimedBands (bool inverse, bool skipInert, double rate, int blockSize, int& blocksPassed)
+    {
+        auto eq = makeEq (inertAndBack[0].band, inverse);
+        eq.setSkipsInertBlocks (skipInert);
+        eq.prepare ({ rate, static_cast<juce::uint32> (blockSize), 2 });
+
+        auto buffer = test::makeNoise (2, static_cast<int> (1.3 * rate), 0.5f, 3);
+        juce::dsp::AudioBlock<float> whole { buffer };
+        blocksPassed = 0;
+        for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
+        {
+            for (const auto& timed : inertAndBack)
+                if (start >= static_cast<int> (timed.fromSeconds * rate))
+                    eq.setBand (timed.band);
+
+            auto block = whole.getSubBlock (static_cast<size_t> (start), static_cast<size_t> (juce::jmin (blockSize, buffer.getNumSamples() - start)));
+            eq.process (juce::dsp::ProcessContextReplacing<float> { block });
+            blocksPassed += eq.passedLastBlockThrough() ? 1 : 0;
+        }
+        return buffer;
+    }
+
+    class EqInertTest : public testing::TestWithParam<std::tuple<double, int>>
+    {
+    };
+} // namespace
+
+TEST_P (EqInertTest, PassingAZeroDecibelBandThroughSoundsAsFilteringIt)
+{
+    const auto [rate, blockSize] = GetParam();
+    for (const auto inverse : { false, true })
+    {
+        int passedWhenSkipping = 0, passedWhenFiltering = 0;
+        const auto skipped = playTimedBands (inverse, true, rate, blockSize, passedWhenSkipping);
+        const auto filtered = playTimedBands (inverse, false, rate, blockSize, passedWhenFiltering);
+
+        // Most of the time the band sits at 0 dB, so most blocks should have been spared.
+        EXPECT_EQ (passedWhenFiltering, 0);
+        EXPECT_GT (passedWhenSkipping, skipped.getNumSamples() / blockSize / 3);
+
+        // What the skip drops rings below silentState, far below a float step of this noise: at
+        // most it tips a sample's rounding to the neighbouring float once filtering resumes.
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < skipped.getNumSamples(); ++i)
+            {
+                const auto expected = filtered.getSample (ch, i);
+                const auto floatStep = std::nextafter (std::abs (expected), std::numeric_limits<float>::infinity()) - std::abs (expected);
+                ASSERT_LE (std::abs (skipped.getSample (ch, i) - expected), floatStep) << (inverse ? "inverse" : "forward") << ", sample " << i;
+            }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (RatesAndBlockSizes,
+                          EqInertTest,
+                          testing::Combine (testing::Values (44100.0, 48000.0, 96000.0), testing::Values (1, 37, 512, 4096)));
+
+TEST (Eq, FiltersWhileABoostGlidesOrRingsAndPassesThroughOnceSettledAtZeroDecibels)
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 480;
+    auto band = makeBand (100.0f, 8.0f, 0.0f, 1);
+    auto eq = makeEq (band, false);
+    eq.prepare ({ rate, blockSize, 2 });
+    auto buffer = test::makeNoise (2, blockSize);
+    juce::dsp::AudioBlock<float> block { buffer };
+    const auto play = [&] (int blocks)
+    {
+        for (int b = 0; b < blocks; ++b)
+            eq.process (juce::dsp::ProcessContextReplacing<float> { block });
+        return eq.passedLastBlockThrough();
+    };
+
+    EXPECT_TRUE (play (1));
+    band.gainDB = 6.0f;
+    eq.setBand (band);
+    EXPECT_FALSE (play (1));
+    EXPECT_FALSE (play (10));
+    band.gainDB = 0.0f;
+    eq.setBand (band);
+    // The glide lasts 5 blocks; a narrow 100 Hz bell then rings on for a while.
+    EXPECT_FALSE (play (6));
+    EXPECT_TRUE (play (200));
+
+    band.type = FilterType::lowShelf;
+    eq.setBand (band);
+    EXPECT_FALSE (play (1));
+    EXPECT_TRUE (play (1));
 }
 
 TEST (Eq, OddChannelCountsFilterTheLastChannelAlone)

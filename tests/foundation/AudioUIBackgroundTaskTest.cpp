@@ -63,7 +63,7 @@ namespace
 
     // Sample n of the stream is n on channel 0 and -n on channel 1, so a run's data tells
     // exactly which stretch of the stream it saw (integers are exact in float up to 2^24).
-    void pushRamp (AudioUIBackgroundTask& task, int totalSamples, int blockSize)
+    void pushRamp (AudioUIBackgroundTask& task, int totalSamples, int blockSize, int first = 0)
     {
         juce::AudioBuffer<float> block (2, blockSize);
         for (int start = 0; start < totalSamples; start += blockSize)
@@ -72,8 +72,8 @@ namespace
             juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), 2, n);
             for (int i = 0; i < n; ++i)
             {
-                view.setSample (0, i, static_cast<float> (start + i));
-                view.setSample (1, i, -static_cast<float> (start + i));
+                view.setSample (0, i, static_cast<float> (first + start + i));
+                view.setSample (1, i, -static_cast<float> (first + start + i));
             }
             task.pushSamples (view);
         }
@@ -82,6 +82,17 @@ namespace
     void waitForRuns (const ProbeTask& task, int runs)
     {
         ASSERT_TRUE (test::pumpUntil ([&] { return task.runCount() >= runs; }, 5000));
+    }
+
+    /** Waits for a run whose newest sample on channel 0 is the given one. */
+    void waitForNewest (const ProbeTask& task, float newest)
+    {
+        ASSERT_TRUE (test::pumpUntil ([&]
+                                      {
+                                          const auto data = task.data();
+                                          return data.getNumSamples() > 0 && data.getSample (0, data.getNumSamples() - 1) == newest;
+                                      },
+                                      5000));
     }
 
     struct RingCase
@@ -104,9 +115,9 @@ TEST_P (AudioUIBackgroundTaskRing, RunSeesTheLatestRequestedSamplesOfEveryChanne
 
     ProbeTask task (requested);
     task.prepare (48000.0, blockSize, 2);
-    pushRamp (task, total, blockSize);
     task.setShouldBeRunning (true);
-    waitForRuns (task, 1);
+    pushRamp (task, total, blockSize);
+    waitForNewest (task, static_cast<float> (total - 1));
 
     const auto data = task.data();
     ASSERT_EQ (data.getNumChannels(), 2);
@@ -135,9 +146,9 @@ TEST (AudioUIBackgroundTask, OversizedBlockKeepsItsNewestSamples)
     // A host may send more than the announced block size; only its end can matter.
     ProbeTask task (256);
     task.prepare (48000.0, 64, 2);
-    pushRamp (task, 5000, 5000);
     task.setShouldBeRunning (true);
-    waitForRuns (task, 1);
+    pushRamp (task, 5000, 5000);
+    waitForNewest (task, 4999.0f);
 
     const auto data = task.data();
     for (int i = 0; i < 256; ++i)
@@ -162,6 +173,32 @@ TEST (AudioUIBackgroundTask, AudioKeptArrivingWhileRunningIsSeenByLaterRuns)
     ASSERT_TRUE (test::pumpUntil ([&] { return task.data().getSample (0, 127) == 5099.0f; }, 5000));
     EXPECT_EQ (task.data().getSample (0, 27), 999.0f);
     EXPECT_EQ (task.data().getSample (0, 28), 5000.0f);
+}
+
+TEST (AudioUIBackgroundTask, AudioWhileSwitchedOffIsNotKeptAndReadsAsSilenceOnceBackOn)
+{
+    ProbeTask task (128);
+    task.prepare (48000.0, 100, 2);
+    task.setShouldBeRunning (true);
+    pushRamp (task, 1000, 100);
+    waitForNewest (task, 999.0f);
+
+    // No display looks meanwhile: the audio thread copies nothing, and neither this stretch nor
+    // the one before it may pass for what played just before the display came back.
+    task.setShouldBeRunning (false);
+    pushRamp (task, 1000, 100, 1000);
+    EXPECT_EQ (task.getSamplesTaken(), 1000u);
+    task.setShouldBeRunning (true);
+    pushRamp (task, 100, 100, 2000);
+    waitForNewest (task, 2099.0f);
+
+    const auto data = task.data();
+    for (int i = 0; i < 128; ++i)
+    {
+        const auto expected = i < 28 ? 0.0f : static_cast<float> (2000 + i - 28);
+        ASSERT_EQ (data.getSample (0, i), expected) << "sample " << i;
+        ASSERT_EQ (data.getSample (1, i), -expected) << "sample " << i;
+    }
 }
 
 TEST (AudioUIBackgroundTask, AllTasksShareOneNamedThreadThatOutlivesNone)

@@ -106,7 +106,10 @@ TEST_F (SpectrumDisplayFixture, SilenceSettlesBothSpectraBelowTheBottomEdge)
 {
     Shown shown { processor };
     auto& analyser = shown.editor.getSpectrumAnalyser();
-    const auto [input, output] = play (juce::AudioBuffer<float> (2, 48000));
+    // A new buffer holds whatever the heap last had there: silence must be written.
+    juce::AudioBuffer<float> silence (2, 48000);
+    silence.clear();
+    const auto [input, output] = play (silence);
     // Display levels start at 0 dB after prepare; silence pulls them down to -25 dB.
     runFrames (processor.getInputSpectrum(), input);
     runFrames (processor.getOutputSpectrum(), output);

@@ -1,11 +1,14 @@
 #include "processor/nodes/OversamplingProcessor.h"
 
 #include "AllocationCounter.h"
+#include "dsp/SimdKernels.h"
 #include "TestUtils.h"
 #include "processor/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <complex>
 #include <cstring>
 
 namespace brantel
@@ -132,6 +135,73 @@ TEST_P (OversamplingNode, ProcessesWithoutAllocating)
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, OversamplingNode, ::testing::Values (44100.0, 48000.0, 96000.0));
+
+namespace
+{
+    /** Level of one exact DFT bin of channel 0 over [start, start + length), as an amplitude. */
+    double binAmplitude (const juce::AudioBuffer<float>& buffer, int start, int length, int bin)
+    {
+        std::complex<double> sum;
+        for (int n = 0; n < length; ++n)
+            sum += static_cast<double> (buffer.getSample (0, start + n)) * std::polar (1.0, -2.0 * juce::MathConstants<double>::pi * bin * n / length);
+        return 2.0 * std::abs (sum) / length;
+    }
+
+    struct AliasingCase
+    {
+        simd::InstructionSet set;
+        double rate;
+    };
+
+    void PrintTo (const AliasingCase& c, std::ostream* os)
+    {
+        *os << (c.set == simd::InstructionSet::sse2 ? "SSE2" : "AVX2+FMA") << " at " << c.rate << " Hz";
+    }
+
+    struct OversamplingAliasing : ::testing::TestWithParam<AliasingCase>
+    {
+    };
+} // namespace
+
+// The 3rd harmonic of 10 kHz lies above the host's Nyquist frequency; what the down filter lets
+// through folds back to rate - 30 kHz. A sine on an exact bin of the window puts both on bins,
+// so the measurement sees no leakage at all.
+TEST_P (OversamplingAliasing, FoldedThirdHarmonicOfTenKilohertzStaysBelowMinus110dBc)
+{
+    const auto [set, rate] = GetParam();
+    const auto before = simd::activeKernels().set;
+    if (! simd::useInstructionSet (set))
+        GTEST_SKIP() << "this processor has no AVX2 with FMA";
+
+    PluginParameterState params;
+    test::setParam (*params.harmonicOnOff, 1.0f);
+    test::setParam (*params.saturationType, 1.0f);
+    test::setParam (*params.warmthSaturator, 0.0f);
+    OversamplingProcessor node { params };
+    node.setPlayConfigDetails (2, 2, rate, 512);
+    node.prepareToPlay (rate, 512);
+
+    constexpr int length = 1 << 15;
+    const auto bin = static_cast<int> (std::round (10000.0 * length / rate));
+    const auto input = test::makeSine (2, length + 4096, rate, bin * rate / length, 0.5f);
+    auto output = input;
+    juce::MidiBuffer midi;
+    for (int start = 0; start < output.getNumSamples(); start += 512)
+    {
+        juce::AudioBuffer<float> view (output.getArrayOfWritePointers(), 2, start, juce::jmin (512, output.getNumSamples() - start));
+        node.processBlock (view, midi);
+    }
+    simd::useInstructionSet (before);
+
+    const auto fundamental = binAmplitude (output, 4096, length, bin);
+    const auto folded = binAmplitude (output, 4096, length, length - 3 * bin);
+    EXPECT_GT (fundamental, 0.3);
+    EXPECT_LE (juce::Decibels::gainToDecibels (folded / fundamental, -300.0), -110.0);
+}
+
+INSTANTIATE_TEST_SUITE_P (SetsAndRates, OversamplingAliasing,
+                          ::testing::Values (AliasingCase { simd::InstructionSet::sse2, 44100.0 }, AliasingCase { simd::InstructionSet::sse2, 48000.0 },
+                                             AliasingCase { simd::InstructionSet::avx2Fma, 44100.0 }, AliasingCase { simd::InstructionSet::avx2Fma, 48000.0 }));
 
 TEST (OversamplingProcessor, PassesAudioUnchangedBeforePrepare)
 {

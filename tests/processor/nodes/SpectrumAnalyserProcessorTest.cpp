@@ -133,9 +133,10 @@ TEST (SpectrumAnalyserProcessor, BackgroundThreadFollowsTheLatestAudio)
     Analyser analyser;
     auto& task = analyser.task();
 
+    // Switched on first: only a running task is handed the audio.
+    task.setShouldBeRunning (true);
     SineFeeder low { binFrequency (100) };
     low.feed (analyser.node, 2 * Task::fftSizeFor (rate));
-    task.setShouldBeRunning (true);
     EXPECT_TRUE (task.isBackgroundTaskRunning());
     EXPECT_EQ (task.getBackgroundThread().getThreadName(), foundation::AudioUIBackgroundTask::threadName);
     ASSERT_TRUE (test::pumpUntil ([&] { return showsPeakAt (task, 100); }, 5000)) << loudestBin (task);
@@ -151,12 +152,11 @@ TEST (SpectrumAnalyserProcessor, TheTwoAnalysersAreIndependent)
     Analyser input, output;
     EXPECT_EQ (&input.task().getBackgroundThread(), &output.task().getBackgroundThread());
 
+    input.task().setShouldBeRunning (true);
+    output.task().setShouldBeRunning (true);
     SineFeeder low { binFrequency (150) }, high { binFrequency (900) };
     low.feed (input.node, 2 * Task::fftSizeFor (rate));
     high.feed (output.node, 2 * Task::fftSizeFor (rate));
-
-    input.task().setShouldBeRunning (true);
-    output.task().setShouldBeRunning (true);
     ASSERT_TRUE (test::pumpUntil ([&] { return showsPeakAt (input.task(), 150) && showsPeakAt (output.task(), 900); }, 5000));
 
     // Stopping one leaves the other running; its smoothing memory stays its own.
@@ -183,10 +183,10 @@ TEST (SpectrumAnalyserProcessor, BothNodesOfThePluginSeeItsSignal)
     EXPECT_EQ (input.getFFTSize(), Task::fftSizeFor (rate));
     EXPECT_EQ (output.getFFTSize(), Task::fftSizeFor (rate));
 
-    SineFeeder sine { binFrequency (250) };
-    sine.feed (plugin, 3 * Task::fftSizeFor (rate));
     input.setShouldBeRunning (true);
     output.setShouldBeRunning (true);
+    SineFeeder sine { binFrequency (250) };
+    sine.feed (plugin, 3 * Task::fftSizeFor (rate));
     ASSERT_TRUE (test::pumpUntil ([&] { return showsPeakAt (input, 250) && showsPeakAt (output, 250); }, 5000))
         << loudestBin (input) << " " << loudestBin (output);
 }
