@@ -13,6 +13,7 @@
 # Warmth +12 dB.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+. "$here/scripts/lib/private-xvfb.sh"
 
 seconds=20
 settle=3
@@ -54,24 +55,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-for number in $(seq 120 399); do
-    [ -e "/tmp/.X$number-lock" ] && continue
-    Xvfb ":$number" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 100); do
-        { [ -S "/tmp/.X11-unix/X$number" ] || ! kill -0 "$xvfb_pid" 2>/dev/null; } && break
-        sleep 0.1
-    done
-    if kill -0 "$xvfb_pid" 2>/dev/null; then
-        export DISPLAY=":$number"
-        break
-    fi
-    xvfb_pid=""
-done
-if [ -z "$xvfb_pid" ]; then
-    echo "editor-cpu: no X server could be started" >&2
-    exit 1
-fi
+start_private_xvfb 1920x1080x24 || { echo "editor-cpu: could not start Xvfb" >&2; exit 1; }
 
 # A scratch home, so no settings of the user's change what is drawn.
 HOME="$scratch" "$harness" --size "$size" "${harness_args[@]}" > "$scratch/harness.log" 2>&1 &

@@ -12,6 +12,7 @@
 #   scripts/screenshot-scales.sh [OUTPUT_FOLDER]     default: docs/ (editor-scale-{1,1.5,2}x.png)
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+. "$here/scripts/lib/private-xvfb.sh"
 out="$(realpath -m "${1:-$here/docs}")"
 app="$here/build/source/Cinderhold_artefacts/Release/Standalone/Cinderhold"
 harness="$here/build/tools/cinderhold-editor-harness"
@@ -31,22 +32,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A display well clear of :0, large enough for the editor at twice its default size.
-for number in $(seq 120 399); do
-    [ -e "/tmp/.X$number-lock" ] && continue
-    Xvfb ":$number" -screen 0 3400x1800x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 100); do
-        { [ -S "/tmp/.X11-unix/X$number" ] || ! kill -0 "$xvfb_pid" 2>/dev/null; } && break
-        sleep 0.1
-    done
-    if kill -0 "$xvfb_pid" 2>/dev/null; then
-        export DISPLAY=":$number"
-        break
-    fi
-    xvfb_pid=""
-done
-[ -n "$xvfb_pid" ] || { echo "screenshot-scales: could not start Xvfb" >&2; exit 1; }
+start_private_xvfb 3400x1800x24 || { echo "screenshot-scales: could not start Xvfb" >&2; exit 1; }
 
 # capture OUTPUT WINDOW_NAME PROGRAM [ARGS...]: runs the program in a fresh scratch home (so it
 # opens at its defaults) and saves its window as import sees it.

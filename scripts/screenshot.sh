@@ -5,6 +5,7 @@
 #   scripts/screenshot.sh [OUTPUT.png]     default: docs/screenshot.png
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+. "$here/scripts/lib/private-xvfb.sh"
 out="$(realpath -m "${1:-$here/docs/screenshot.png}")"
 app="$here/build/source/Cinderhold_artefacts/Release/Standalone/Cinderhold"
 
@@ -23,22 +24,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A display well clear of :0, where a developer's own session and JUCE's default live.
-for number in $(seq 120 399); do
-    [ -e "/tmp/.X$number-lock" ] && continue
-    Xvfb ":$number" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 100); do
-        { [ -S "/tmp/.X11-unix/X$number" ] || ! kill -0 "$xvfb_pid" 2>/dev/null; } && break
-        sleep 0.1
-    done
-    if kill -0 "$xvfb_pid" 2>/dev/null; then
-        export DISPLAY=":$number"
-        break
-    fi
-    xvfb_pid=""
-done
-[ -n "$xvfb_pid" ] || { echo "screenshot: could not start Xvfb" >&2; exit 1; }
+start_private_xvfb 1920x1080x24 || { echo "screenshot: could not start Xvfb" >&2; exit 1; }
 
 mkdir -p "$scratch/home"
 HOME="$scratch/home" "$app" >/dev/null 2>&1 &
