@@ -63,6 +63,17 @@ tanh_rms() {
         print sqrt(s / n) }'
 }
 
+# Runs another maker's host. Hosts are not built with our sanitizer, so a sanitized build's
+# plug-ins get its runtime preloaded there (the tests say which); the host's own leaks are not
+# ours to report.
+in_host() {
+    if [ -n "${CINDERHOLD_HOST_PRELOAD:-}" ]; then
+        LD_PRELOAD="$CINDERHOLD_HOST_PRELOAD${LD_PRELOAD:+:$LD_PRELOAD}" ASAN_OPTIONS="detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}" "$@"
+    else
+        "$@"
+    fi
+}
+
 # Whether two levels are within 0.1 dB of each other.
 levels_match() {
     awk -v a="$1" -v b="$2" 'BEGIN { d = 20 * log(a / b) / log(10); exit !(d > -0.1 && d < 0.1) }'
@@ -80,7 +91,7 @@ if command -v lv2file > /dev/null && command -v sox > /dev/null; then
     # The plug-in applies a restored state on its message thread while lv2file already renders,
     # so the render is long and only its end is measured.
     sox -q -n -r 48000 -c 2 -b 24 "$scratch/in.wav" synth 30 sine 1000 gain -6
-    if LV2_PATH="$artefacts/LV2:$scratch/presets" lv2file -b 512 -P check-warmth \
+    if LV2_PATH="$artefacts/LV2:$scratch/presets" in_host lv2file -b 512 -P check-warmth \
         -i "$scratch/in.wav" -o "$scratch/out.wav" "$plugin_uri" > "$scratch/lv2file.log" 2>&1; then
         in_rms=$(sox "$scratch/in.wav" -n stat 2>&1 | awk '/RMS +amplitude/ { print $3 }')
         out_rms=$(sox "$scratch/out.wav" -n trim 28 stat 2>&1 | awk '/RMS +amplitude/ { print $3 }')
@@ -106,9 +117,16 @@ ardour_home="$scratch/ardour-home"
 mkdir -p "$ardour_home"
 
 ardour_dir="$(ls -d /usr/lib/ardour*/ 2>/dev/null | head -n 1)"
+# With AddressSanitizer's runtime preloaded, Ardour's own programs never exit: a library of
+# theirs (p11-kit) waits at exit on a locale lock, whatever plug-in was loaded (Debian's
+# ZamCompX2 as well). Sanitized builds are checked in lv2file only.
+if [ -n "${CINDERHOLD_HOST_PRELOAD:-}" ]; then
+    echo "ardour: skipped in a sanitized build (Ardour hangs at exit with the sanitizer's runtime preloaded)"
+    ardour_dir=""
+fi
 if [ -n "$ardour_dir" ] && [ -x "${ardour_dir}ardour-vst3-scanner" ]; then
     ran=1
-    if HOME="$ardour_home" LD_LIBRARY_PATH="$ardour_dir" "${ardour_dir}ardour-vst3-scanner" -f "$artefacts/VST3/Cinderhold.vst3" > "$scratch/ardour.log" 2>&1 \
+    if HOME="$ardour_home" LD_LIBRARY_PATH="$ardour_dir" in_host "${ardour_dir}ardour-vst3-scanner" -f "$artefacts/VST3/Cinderhold.vst3" > "$scratch/ardour.log" 2>&1 \
         && grep -q "Found Plugin: Cinderhold" "$scratch/ardour.log"; then
         echo "ardour-vst3-scanner: the VST3 passes"
     else
@@ -116,7 +134,7 @@ if [ -n "$ardour_dir" ] && [ -x "${ardour_dir}ardour-vst3-scanner" ]; then
         cat "$scratch/ardour.log" >&2
         failed=1
     fi
-else
+elif [ -z "${CINDERHOLD_HOST_PRELOAD:-}" ]; then
     echo "ardour-vst3-scanner: skipped (apt-get install ardour)"
 fi
 
@@ -130,7 +148,7 @@ ardour_session() {
     local log="$scratch/ardour-$name.log" exported="$scratch/export-$name"
     session_rms=""
     HOME="$ardour_home" LV2_PATH="$artefacts/LV2:$scratch/presets" VST3_PATH="$artefacts/VST3" \
-        timeout -k 10 "$ardour_session_timeout" ardour7-lua "$here/scripts/host-compat/ardour-session.lua" \
+        in_host timeout -k 10 "$ardour_session_timeout" ardour7-lua "$here/scripts/host-compat/ardour-session.lua" \
         "$scratch/session-$name" "$exported" "$@" > "$log" 2>&1
     local status=$?
     if ! grep -q "^exported" "$log"; then
@@ -179,7 +197,9 @@ expect_session_level() {
 # Whole Ardour sessions are run on request only: Ardour 7 now and then crashes while closing a
 # session that holds the LV2 (heap corruption at close, seen with and without a hosted plug-in,
 # not under valgrind); until that is found, the check that ctest runs must not fail by chance.
-if [ "${CINDERHOLD_ARDOUR_SESSIONS:-0}" != 1 ]; then
+if [ -n "${CINDERHOLD_HOST_PRELOAD:-}" ]; then
+    :
+elif [ "${CINDERHOLD_ARDOUR_SESSIONS:-0}" != 1 ]; then
     echo "ardour7-lua: sessions skipped (CINDERHOLD_ARDOUR_SESSIONS=1 runs them)"
 elif command -v ardour7-lua > /dev/null && command -v sox > /dev/null; then
     ran=1

@@ -161,14 +161,18 @@ TEST (SpectrumAnalyserProcessor, TheTwoAnalysersAreIndependent)
 
     // Stopping one leaves the other running; its smoothing memory stays its own.
     input.task().setShouldBeRunning (false);
-    output.node.reset();
+    const auto levelsOf = [] (Task& task)
     {
-        const std::lock_guard<std::recursive_mutex> guard (input.task().getLock());
-        EXPECT_GT (input.task().getDisplayLevels()[150], 0.0f);
-    }
+        const std::lock_guard<std::recursive_mutex> guard (task.getLock());
+        return task.getDisplayLevels();
+    };
+    const auto stoppedLevels = levelsOf (input.task());
+    output.node.reset();
     ASSERT_TRUE (test::pumpUntil ([&] { return showsPeakAt (output.task(), 900); }, 5000));
     EXPECT_TRUE (output.task().isBackgroundTaskRunning());
     EXPECT_FALSE (input.task().isBackgroundTaskRunning());
+    EXPECT_EQ (levelsOf (input.task()), stoppedLevels);
+    EXPECT_TRUE (showsPeakAt (input.task(), 150));
 }
 
 TEST (SpectrumAnalyserProcessor, BothNodesOfThePluginSeeItsSignal)
