@@ -24,6 +24,7 @@ PluginEditor::PluginEditor (PluginProcessor& p)
       hostContextProvider (p, *this),
       presetFileInterface (p.getPresetManager()),
       toolbar (*p.getParams().power, p.getState().getParameterListeners(), p.getPresetManager(), presetFileInterface),
+      footbar (p.getEditHistory()),
       eqEditor (p.getParams().focusBand(),
                 p.getState().getParameterListeners(),
                 [&p] { return p.getSampleRate(); },
@@ -53,6 +54,9 @@ PluginEditor::PluginEditor (PluginProcessor& p)
     {
         updateNewActivePlugin (description.fileOrIdentifier, {});
     };
+
+    // Undo and redo reach the editor from whichever of its children has the focus.
+    setWantsKeyboardFocus (true);
 
     // Any size the host or the user asks for; the layout copes with all of them.
     setResizable (true, true);
@@ -117,17 +121,42 @@ void PluginEditor::hostedPluginChanged (juce::AudioPluginInstance* instance)
 
 void PluginEditor::updateNewActivePlugin (const juce::String& fileOrIdentifier, const juce::String& state, PluginManager::Origin origin)
 {
-    if (pluginProcessor.getNonParams().fileOrIdentifier.get() != fileOrIdentifier)
-        closeHostedPlugin (origin);
-
-    if (fileOrIdentifier.isNotEmpty())
-        pluginProcessor.getPluginManager().setHostedPlugin (fileOrIdentifier, state, origin);
+    if (origin == PluginManager::Origin::user)
+        pluginProcessor.getEditHistory().recordHostedPluginChange ([&] { replaceHostedPlugin (fileOrIdentifier, state, origin); });
+    else
+        replaceHostedPlugin (fileOrIdentifier, state, origin);
 }
 
 void PluginEditor::closeHostedPlugin (PluginManager::Origin origin)
 {
-    pluginWindow.clearContentComponent();
-    pluginProcessor.getPluginManager().setHostedPlugin ({}, {}, origin);
+    updateNewActivePlugin ({}, {}, origin);
+}
+
+void PluginEditor::replaceHostedPlugin (const juce::String& fileOrIdentifier, const juce::String& state, PluginManager::Origin origin)
+{
+    if (pluginProcessor.getNonParams().fileOrIdentifier.get() != fileOrIdentifier)
+        pluginWindow.clearContentComponent();
+    pluginProcessor.replaceHostedPlugin (fileOrIdentifier, state, origin);
+}
+
+bool PluginEditor::keyPressed (const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers();
+    if (! mods.isCommandDown() || mods.isAltDown())
+        return false;
+
+    const auto code = key.getKeyCode();
+    const auto isZ = code == 'z' || code == 'Z';
+    const auto isY = code == 'y' || code == 'Y';
+    auto& history = pluginProcessor.getEditHistory();
+
+    if (isZ && ! mods.isShiftDown())
+        history.undo();
+    else if ((isZ && mods.isShiftDown()) || (isY && ! mods.isShiftDown()))
+        history.redo();
+    else
+        return false;
+    return true;
 }
 
 bool PluginEditor::isBrowserColumnShown() const

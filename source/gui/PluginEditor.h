@@ -31,6 +31,9 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
+    /** Undo and redo: Ctrl+Z and Ctrl+Shift+Z (Cmd on macOS), Ctrl+Y as well. */
+    bool keyPressed (const juce::KeyPress& key) override;
+
     /** Shows the hosted plug-in's own editor in the plug-in window; called by the plug-in
         manager whenever the hosted plug-in changed, and by OPEN. */
     void hostedPluginChanged (juce::AudioPluginInstance* instance) override;
@@ -49,6 +52,7 @@ public:
 
     /** The parts the controller enables, shows and hides. */
     ToolbarComponent& getToolbar() noexcept { return toolbar; }
+    FootbarComponent& getFootbar() noexcept { return footbar; }
     eq::EQEditor& getEQEditor() noexcept { return eqEditor; }
     ParamFocusComponent& getFocusPanel() noexcept { return focusPanel; }
     ParamHarmonicsComponent& getHarmonicsPanel() noexcept { return harmonicsPanel; }
@@ -60,6 +64,7 @@ public:
 
 private:
     bool isBrowserColumnShown() const;
+    void replaceHostedPlugin (const juce::String& fileOrIdentifier, const juce::String& state, PluginManager::Origin origin);
 
     // Declared first so that they outlive every component they style.
     lnf::GlobalLNF globalLNF;

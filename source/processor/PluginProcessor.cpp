@@ -16,11 +16,13 @@ struct PluginProcessor::Leftovers
 {
     ~Leftovers()
     {
+        editHistory.reset();
         chains.clear();
         signalChain.reset();
         pluginManager.reset();
     }
 
+    std::unique_ptr<EditHistory> editHistory;
     std::vector<std::unique_ptr<RenderChain>> chains;
     std::unique_ptr<SignalChain> signalChain;
     std::unique_ptr<PluginManager> pluginManager;
@@ -57,15 +59,20 @@ PluginProcessor::PluginProcessor()
 
     // A preset replaces the hosted plug-in whole: the one it names, with its state, or none.
     presetManager->hostedPluginCallback = [this] (const juce::String& fileOrIdentifier, const juce::String& hostedState)
-    {
-        if (state.nonParams.fileOrIdentifier.get() != fileOrIdentifier)
-            pluginManager->setHostedPlugin ({}, {}, PluginManager::Origin::preset);
-        if (fileOrIdentifier.isNotEmpty())
-            pluginManager->setHostedPlugin (fileOrIdentifier, hostedState, PluginManager::Origin::preset);
-    };
+    { replaceHostedPlugin (fileOrIdentifier, hostedState, PluginManager::Origin::preset); };
     presetManager->currentHostedPlugin = [this] { return currentHostedPlugin(); };
 
+    editHistory = std::make_unique<EditHistory> (*this);
+
     housekeepingTimer.start (housekeepingIntervalMs);
+}
+
+void PluginProcessor::replaceHostedPlugin (const juce::String& fileOrIdentifier, const juce::String& hostedState, PluginManager::Origin origin)
+{
+    if (state.nonParams.fileOrIdentifier.get() != fileOrIdentifier)
+        pluginManager->setHostedPlugin ({}, {}, origin);
+    if (fileOrIdentifier.isNotEmpty())
+        pluginManager->setHostedPlugin (fileOrIdentifier, hostedState, origin);
 }
 
 HostedPluginInPreset PluginProcessor::currentHostedPlugin() const
@@ -98,8 +105,10 @@ PluginProcessor::~PluginProcessor()
     dispatcher.end();
     restoreConnection.reset();
     pluginManager->detachFromProcessor();
+    editHistory->detachFromProcessor();
 
     auto leftovers = std::make_unique<Leftovers>();
+    leftovers->editHistory = std::move (editHistory);
     leftovers->chains = chains.takeAll();
     leftovers->signalChain = std::move (signalChain);
     leftovers->pluginManager = std::move (pluginManager);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EditHistory.h"
 #include "OffsetPlayHead.h"
 #include "PluginNonParameterState.h"
 #include "PluginParameterState.h"
@@ -12,14 +13,13 @@
 #include "foundation/PluginBase.h"
 #include "foundation/PluginState.h"
 #include "hosting/HostedPluginSlot.h"
+#include "hosting/PluginManager.h"
 #include "presets/PresetManager.h"
 
 #include <thread>
 
 namespace brantel
 {
-class PluginManager;
-
 using PluginState = foundation::PluginStateImpl<PluginParameterState, PluginNonParameterState>;
 
 /**
@@ -129,6 +129,15 @@ public:
 
     PluginManager& getPluginManager() noexcept { return *pluginManager; }
 
+    /** The user's undo history and A/B comparison. Message thread. */
+    EditHistory& getEditHistory() noexcept { return *editHistory; }
+
+    /**
+        Message thread: hosts the plug-in whole, the one named (with this state; an empty state
+        for its defaults) or none, replacing any other.
+    */
+    void replaceHostedPlugin (const juce::String& fileOrIdentifier, const juce::String& hostedState, PluginManager::Origin origin);
+
     /** The hosted plug-in with its own state as it is now (no state while no instance is hosted). */
     HostedPluginInPreset currentHostedPlugin() const;
 
@@ -162,6 +171,7 @@ private:
     std::unique_ptr<PresetManager> presetManager;
     std::unique_ptr<PluginManager> pluginManager;
     std::unique_ptr<SignalChain> signalChain;
+    std::unique_ptr<EditHistory> editHistory;
     const int saturationLatency;
 
     // Message thread: the settings the graph was last prepared with; -1 while it is not.

@@ -254,6 +254,31 @@ void PresetManager::loadPresetState (const nlohmann::json& state)
         });
 }
 
+PresetManager::Selection PresetManager::getSelection() const
+{
+    const auto* preset = currentPreset.get();
+    return { preset != nullptr ? std::make_shared<const Preset> (*preset) : nullptr, isDirty.get() };
+}
+
+void PresetManager::applyWithSelection (const std::function<void()>& setValues, const Selection& selection)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    {
+        const juce::ScopedValueSetter<bool> loadingNow (loading, true);
+        {
+            const std::lock_guard<std::recursive_mutex> lock (pluginState.getParameterWriteMutex());
+            setValues();
+        }
+        // Heard now, while loading, so the poll does not take these values for a new edit.
+        pluginState.getParameterListeners().updateBroadcastersFromMessageThread();
+
+        if (selection.preset != nullptr)
+            currentPreset.replaceWithoutApplying (*selection.preset);
+        isDirty.set (selection.dirty);
+    }
+    presetDirtyStatusBroadcaster();
+}
+
 std::optional<Preset> PresetManager::readPresetOfStateBlock (const nlohmann::json& json) const
 {
     auto preset = Preset::fromJson (json, plugin);
@@ -285,6 +310,9 @@ void PresetManager::applyCurrentPreset()
         return;
 
     JUCE_ASSERT_MESSAGE_THREAD
+    if (! pluginState.isRestoring())
+        presetAboutToApplyBroadcaster();
+
     const juce::ScopedValueSetter<bool> loadingNow (loading, true);
 
     // A state block names the preset it was using, but its own parameter values are the ones

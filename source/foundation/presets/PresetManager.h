@@ -115,6 +115,25 @@ public:
     */
     void loadPresetState (const nlohmann::json& state);
 
+    /** What the preset bar shows: the current preset, and whether it was changed since. */
+    struct Selection
+    {
+        std::shared_ptr<const Preset> preset; // none before the first preset
+        bool dirty = false;
+    };
+
+    /** Message thread. */
+    Selection getSelection() const;
+
+    /**
+        Message thread: sets values through the function (parameters, the hosted plug-in), then
+        puts back the selection as it was, its preset not applied again: stepping back through
+        the user's edits, the bar shows what it showed at that point.
+    */
+    void applyWithSelection (const std::function<void()>& setValues, const Selection& selection);
+
+    /** Before a loaded preset is applied; not for the one a state block names. */
+    Signal<> presetAboutToApplyBroadcaster;
     /** After a preset was applied (loaded, saved, or restored with a state block). */
     Signal<> presetLoadedBroadcaster;
     /** After the dirty flag changed. */
