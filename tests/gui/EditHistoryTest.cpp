@@ -101,13 +101,13 @@ TEST_F (EditHistoryTest, MixedEditsUndoneToTheStartGiveTheSettingsBeforeThemAndR
     ASSERT_NE (after, before);
     EXPECT_EQ (history().getNumUndoSteps(), 6u);
 
-    while (history().canUndo())
+    for (int presses = 0; presses < 20 && history().canUndo(); ++presses)
         press (undoKey);
     pumpMessages (20);
     EXPECT_EQ (hosted(), nullptr);
     EXPECT_EQ (settingsIn (processor), before);
 
-    while (history().canRedo())
+    for (int presses = 0; presses < 20 && history().canRedo(); ++presses)
         press (redoKey);
     ASSERT_NE (waitForHosted(), nullptr);
     pumpMessages (20);
