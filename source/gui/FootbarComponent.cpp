@@ -30,7 +30,7 @@ namespace
     constexpr int copyButtonWidth = 48;
     constexpr int gap = 4;
     constexpr int groupGap = 14;
-    constexpr int rightMargin = 10;
+    constexpr int rightMargin = 24; // clear of the editor's resize corner
 } // namespace
 
 FootbarComponent::Button::Button (const juce::String& name, juce::Path iconPath)

@@ -257,9 +257,11 @@ TEST_F (EditHistoryTest, TheFootbarButtonsSitAtTheRightAndFollowTheHistory)
     EXPECT_FALSE (fb.redoButton.isEnabled());
     EXPECT_TRUE (fb.sideAButton.getToggleState());
 
-    // Right to left: copy, B, A, redo, undo; the version text keeps the left.
+    // Right to left, clear of the editor's resize corner: copy, B, A, redo, undo; the version
+    // text keeps the left.
     const auto width = fb.getWidth();
-    EXPECT_EQ (fb.copyButton.getRight(), width - 10);
+    EXPECT_LE (fb.copyButton.getRight(), width - 20);
+    EXPECT_GE (fb.copyButton.getRight(), width - 40);
     EXPECT_LT (fb.sideBButton.getRight(), fb.copyButton.getX());
     EXPECT_LT (fb.sideAButton.getRight(), fb.sideBButton.getX());
     EXPECT_LT (fb.redoButton.getRight(), fb.sideAButton.getX());
