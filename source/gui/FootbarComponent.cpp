@@ -147,9 +147,6 @@ void FootbarComponent::resized()
     redoButton.setBounds (row.removeFromRight (iconButtonWidth));
     row.removeFromRight (gap);
     undoButton.setBounds (row.removeFromRight (iconButtonWidth));
-
-    // The version stays readable to the left of the buttons.
-    versionLabel.setBounds (versionLabel.getBounds().withRight (undoButton.getX() - gap));
 }
 
 } // namespace brantel

@@ -257,8 +257,8 @@ TEST_F (EditHistoryTest, TheFootbarButtonsSitAtTheRightAndFollowTheHistory)
     EXPECT_FALSE (fb.redoButton.isEnabled());
     EXPECT_TRUE (fb.sideAButton.getToggleState());
 
-    // Right to left, clear of the editor's resize corner: copy, B, A, redo, undo; the version
-    // text keeps the left.
+    // Right to left, clear of the editor's resize corner: copy, B, A, redo, undo; over the
+    // version label, whose text keeps the left.
     const auto width = fb.getWidth();
     EXPECT_LE (fb.copyButton.getRight(), width - 20);
     EXPECT_GE (fb.copyButton.getRight(), width - 40);
@@ -266,7 +266,7 @@ TEST_F (EditHistoryTest, TheFootbarButtonsSitAtTheRightAndFollowTheHistory)
     EXPECT_LT (fb.sideAButton.getRight(), fb.sideBButton.getX());
     EXPECT_LT (fb.redoButton.getRight(), fb.sideAButton.getX());
     EXPECT_LT (fb.undoButton.getRight(), fb.redoButton.getX());
-    EXPECT_LT (fb.getVersionLabel().getRight(), fb.undoButton.getX());
+    EXPECT_LT (fb.getVersionLabel().getFont().getStringWidth (fb.getVersionLabel().getText()) + 10, fb.undoButton.getX());
     for (auto* b : { &fb.undoButton, &fb.redoButton, &fb.sideAButton, &fb.sideBButton, &fb.copyButton })
         EXPECT_TRUE (fb.getLocalBounds().contains (b->getBounds()));
 

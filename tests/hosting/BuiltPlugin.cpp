@@ -87,7 +87,16 @@ std::unique_ptr<juce::AudioPluginInstance> BuiltPlugin::create (double sampleRat
     instance->enableAllBuses();
     instance->setPlayConfigDetails (2, 2, sampleRate, blockSize);
     instance->prepareToPlay (sampleRate, blockSize);
-    pumpMessages (50);
+    // A JUCE VST3 finishes preparing on the message thread, which a host keeps running; a
+    // sanitized build takes several times as long.
+#if defined(__SANITIZE_THREAD__)
+    constexpr int sanitizerSlowdown = 10;
+#elif defined(__SANITIZE_ADDRESS__)
+    constexpr int sanitizerSlowdown = 3;
+#else
+    constexpr int sanitizerSlowdown = 1;
+#endif
+    pumpMessages (50 * sanitizerSlowdown);
     return instance;
 }
 
