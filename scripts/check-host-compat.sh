@@ -138,18 +138,19 @@ elif [ -z "${CINDERHOLD_HOST_PRELOAD:-}" ]; then
     echo "ardour-vst3-scanner: skipped (apt-get install ardour)"
 fi
 
-# Runs ardour-session.lua for one session: $1 names it, the rest are the script's arguments
-# after its two folders. Once it exported, session_rms holds the exported level over the last
-# two of its eight seconds. Returns 0 when it also closed, 1 when it exported nothing, 2 when it
-# exported but then hung or failed closing; a failure is printed.
+# Runs ardour-session.lua for one session: $1 names it, $2 numbers the attempt, the rest are the
+# script's arguments after its two folders. Once it exported, session_rms holds the exported
+# level over the last two of its eight seconds. Returns 0 when it also closed, 1 when it
+# exported nothing, 2 when it exported but then hung or failed closing, 3 when it exported but
+# Ardour crashed closing it; a failure is printed.
 ardour_session() {
-    local name="$1"
-    shift
-    local log="$scratch/ardour-$name.log" exported="$scratch/export-$name"
+    local name="$1" attempt="$2"
+    shift 2
+    local log="$scratch/ardour-$name-$attempt.log" exported="$scratch/export-$name-$attempt"
     session_rms=""
     HOME="$ardour_home" LV2_PATH="$artefacts/LV2:$scratch/presets" VST3_PATH="$artefacts/VST3" \
         in_host timeout -k 10 "$ardour_session_timeout" ardour7-lua "$here/scripts/host-compat/ardour-session.lua" \
-        "$scratch/session-$name" "$exported" "$@" > "$log" 2>&1
+        "$scratch/session-$name-$attempt" "$exported" "$@" > "$log" 2>&1
     local status=$?
     if ! grep -q "^exported" "$log"; then
         echo "ardour7-lua, $name: the session did not export:" >&2
@@ -161,25 +162,40 @@ ardour_session() {
         echo "ardour7-lua, $name: the session exported (RMS $session_rms) but Ardour HUNG closing it: no exit within ${ardour_session_timeout} s" >&2
         return 2
     fi
+    if [ $status -gt 128 ]; then
+        echo "ardour7-lua, $name: the session exported (RMS $session_rms) but Ardour crashed closing it (signal $((status - 128))):"
+        grep -v "Ignored format" "$log" | tail -n 3
+        return 3
+    fi
     if [ $status -ne 0 ] || ! grep -q "^closed" "$log"; then
-        if [ $status -gt 128 ]; then
-            echo "ardour7-lua, $name: the session exported (RMS $session_rms) but Ardour CRASHED closing it (signal $((status - 128))):" >&2
-        else
-            echo "ardour7-lua, $name: the session exported (RMS $session_rms) but Ardour failed closing it (exit $status):" >&2
-        fi
+        echo "ardour7-lua, $name: the session exported (RMS $session_rms) but Ardour failed closing it (exit $status):" >&2
         grep -v "Ignored format" "$log" >&2
         return 2
     fi
 }
 
+# Debian's Ardour 7 now and then aborts on a corrupted heap just after an export, while closing
+# the session, whatever plug-in it holds: Calf's Saturator in our place does it too (one session
+# in nine), and valgrind finds nothing of ours. A session that exported the right level and then
+# crashed so is run again, up to this many times in all; it must close cleanly once. A hang, a
+# failed export or a wrong level fails at once.
+ardour_session_attempts=5
+
 # Runs a session (name, what it shows, the level it must export, then the script's arguments)
-# and checks its level, also when it exported but did not close; anything but a clean close fails.
+# and checks its level, also when it exported but did not close.
 check_session() {
     local name="$1" what="$2" expected="$3"
     shift 3
-    ardour_session "$name" "$@"
-    local result=$?
-    [ $result -eq 1 ] || expect_session_level "$what" "$expected"
+    local attempt result
+    for attempt in $(seq 1 "$ardour_session_attempts"); do
+        ardour_session "$name" "$attempt" "$@"
+        result=$?
+        [ $result -eq 1 ] || expect_session_level "$what" "$expected"
+        [ $result -eq 3 ] || break
+    done
+    if [ $result -eq 3 ]; then
+        echo "ardour7-lua, $name: Ardour crashed closing the session in all $ardour_session_attempts attempts" >&2
+    fi
     [ $result -eq 0 ] || failed=1
 }
 
@@ -194,13 +210,8 @@ expect_session_level() {
     fi
 }
 
-# Whole Ardour sessions are run on request only: Ardour 7 now and then crashes while closing a
-# session that holds the LV2 (heap corruption at close, seen with and without a hosted plug-in,
-# not under valgrind); until that is found, the check that ctest runs must not fail by chance.
 if [ -n "${CINDERHOLD_HOST_PRELOAD:-}" ]; then
     :
-elif [ "${CINDERHOLD_ARDOUR_SESSIONS:-0}" != 1 ]; then
-    echo "ardour7-lua: sessions skipped (CINDERHOLD_ARDOUR_SESSIONS=1 runs them)"
 elif command -v ardour7-lua > /dev/null && command -v sox > /dev/null; then
     ran=1
     # The sessions' source, a 1 kHz sine at half full scale, is a Lua processor Ardour finds
