@@ -8,6 +8,8 @@
 #   --seconds N     the measuring window (default 20)
 #   --size WxH      the editor's size (default 1500x780)
 #   --silence       no signal at all (the harness's --sine 0 --noise-level -100)
+#   --bare          an empty window instead of the editor (the harness's --bare): what JUCE's
+#                   window and the processor cost on their own
 #   --build DIR     the build folder (default: build)
 # Without harness options the signal is a 440 Hz sine at -12 dB with noise at -30 dB through
 # Warmth +12 dB.
@@ -19,6 +21,7 @@ seconds=20
 settle=3
 size=1500x780
 silence=0
+bare=0
 build_dir="$here/build"
 harness_args=()
 while [ $# -gt 0 ]; do
@@ -26,6 +29,7 @@ while [ $# -gt 0 ]; do
         --seconds) seconds="$2"; shift 2 ;;
         --size) size="$2"; shift 2 ;;
         --silence) silence=1; shift ;;
+        --bare) bare=1; shift ;;
         --build) build_dir="$2"; shift 2 ;;
         --) shift; harness_args=("$@"); break ;;
         *) echo "editor-cpu: unknown option $1" >&2; exit 2 ;;
@@ -42,6 +46,9 @@ if [ ${#harness_args[@]} -eq 0 ]; then
 fi
 if [ "$silence" = 1 ]; then
     harness_args+=(--sine 0 --noise-level -100)
+fi
+if [ "$bare" = 1 ]; then
+    harness_args+=(--bare)
 fi
 
 scratch="$(mktemp -d)"

@@ -173,6 +173,12 @@ void SpectrumAnalyserBackgroundTask::runTask (const juce::AudioBuffer<float>& da
     spreadAndSmooth();
 }
 
+float SpectrumAnalyserBackgroundTask::getIdleLevel() const noexcept
+{
+    // Each channel below it keeps the mono mix below it too.
+    return settledInSilence ? silentPeak : 0.0f;
+}
+
 void SpectrumAnalyserBackgroundTask::computeFrameLevels()
 {
     fftwf_execute (transform->plan);

@@ -51,6 +51,7 @@ private:
     void computeFrameLevels();
     /** Returns how far the display moved, at most, in any bin. */
     float spreadAndSmooth();
+    float getIdleLevel() const noexcept override;
 
     int fftSize = 0;
     int binCount = 0;

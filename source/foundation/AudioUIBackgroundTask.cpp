@@ -1,6 +1,7 @@
 #include "AudioUIBackgroundTask.h"
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 
 namespace brantel::foundation
@@ -64,6 +65,7 @@ void AudioUIBackgroundTask::prepare (double sampleRate, int samplesPerBlock, int
             rings.back()[static_cast<size_t> (i)].store (0.0f, std::memory_order_relaxed);
     }
     samplesWritten.store (0);
+    lookedUpTo = 0;
     freshFrom.store (0);
 
     latest.setSize (numChannels, requestedBlockSize);
@@ -138,7 +140,7 @@ bool AudioUIBackgroundTask::isBackgroundTaskRunning() const
     return thread->contains (this);
 }
 
-void AudioUIBackgroundTask::collectLatestSamples() noexcept
+std::uint64_t AudioUIBackgroundTask::collectLatestSamples() noexcept
 {
     const auto end = samplesWritten.load (std::memory_order_acquire);
     const auto size = static_cast<std::uint64_t> (ringSize);
@@ -162,12 +164,49 @@ void AudioUIBackgroundTask::collectLatestSamples() noexcept
                 index = 0;
         }
     }
+    return end;
+}
+
+bool AudioUIBackgroundTask::samplesStayBelow (float level, std::uint64_t from, std::uint64_t to) const noexcept
+{
+    // Lapped: some of them are gone, so nobody can say they were quiet.
+    if (to < from || to - from > static_cast<std::uint64_t> (ringSize))
+        return false;
+
+    const auto count = static_cast<int> (to - from);
+    const auto firstIndex = static_cast<int> (from % static_cast<std::uint64_t> (ringSize));
+    for (const auto& ring : rings)
+    {
+        auto index = firstIndex;
+        for (int i = 0; i < count; ++i)
+        {
+            // Written so that a NaN counts as reaching the level.
+            if (! (std::abs (ring[static_cast<size_t> (index)].load (std::memory_order_relaxed)) < level))
+                return false;
+            if (++index == ringSize)
+                index = 0;
+        }
+    }
+    return true;
 }
 
 int AudioUIBackgroundTask::useTimeSlice()
 {
     runPendingReset();
-    collectLatestSamples();
+
+    // A settled task would only repeat itself on quiet audio, and copying a whole frame to find
+    // that out every few milliseconds was most of what an idle editor cost.
+    if (const auto idleLevel = getIdleLevel(); idleLevel > 0.0f)
+    {
+        const auto end = samplesWritten.load (std::memory_order_acquire);
+        if (samplesStayBelow (idleLevel, lookedUpTo, end))
+        {
+            lookedUpTo = end;
+            return waitMs * idleWaitFactor;
+        }
+    }
+
+    lookedUpTo = collectLatestSamples();
     runTask (latest);
     return waitMs;
 }

@@ -74,9 +74,21 @@ protected:
     /** Background thread: the latest requestedBlockSize samples of every channel, oldest first. */
     virtual void runTask (const juce::AudioBuffer<float>& data) = 0;
 
+    /**
+        Background thread, between runs: a level that audio must reach on some channel to change
+        what the task has made of it (a display that has settled in silence), or 0 while every
+        run counts. While it is above 0 the thread looks only at the samples that arrived since
+        the last look, runs the task only once one of them reaches the level, and waits
+        idleWaitFactor times longer between looks.
+    */
+    virtual float getIdleLevel() const noexcept { return 0.0f; }
+
+    static constexpr int idleWaitFactor = 5;
+
 private:
     int useTimeSlice() override;
-    void collectLatestSamples() noexcept;
+    std::uint64_t collectLatestSamples() noexcept;
+    bool samplesStayBelow (float level, std::uint64_t from, std::uint64_t to) const noexcept;
     void runPendingReset();
 
     // Relaxed atomics make the audio thread's writes and the reader's copy race-free without a
@@ -98,6 +110,8 @@ private:
     juce::AudioBuffer<float> latest;
     int requestedBlockSize = 0;
     int waitMs = 10;
+    // Background thread: the write position the last look reached.
+    std::uint64_t lookedUpTo = 0;
 
     bool isPrepared = false;
     std::atomic<bool> shouldBeRunning { false };

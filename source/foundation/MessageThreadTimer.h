@@ -10,6 +10,9 @@ namespace brantel::foundation
 /**
     A timer that calls back on the message thread and that any thread may stop.
 
+    All of a process's timers share one clock, so they wake the message thread together rather
+    than each on its own; with an editor on screen they can ride on its frames instead.
+
     JUCE's own stopTimer, called off the message thread, returns while a callback may still be
     running there (or about to start), so an object a host deletes on its own thread could be
     called after it is gone. Here stop() returns only once no callback runs and none can start;
@@ -31,6 +34,14 @@ public:
     void stop();
 
     bool isRunning() const noexcept;
+
+    /**
+        Message thread, from a display's frame callback (which wakes the message thread anyway):
+        runs every timer of the process that is due. While frames keep coming, the timers' own
+        clock wakes only every frameWatchdogMs, and takes over again should they stop.
+    */
+    static void runDueOnFrame();
+    static constexpr int frameWatchdogMs = 200;
 
 private:
     struct Core;

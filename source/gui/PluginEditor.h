@@ -85,6 +85,10 @@ private:
     foundation::ScopedConnectionList connections;
     std::unique_ptr<EditorController> controller;
 
+    // The window's frames wake the message thread anyway; the process's timers (the display's
+    // and the processor's) run on them rather than waking it again each on its own.
+    juce::VBlankAttachment timersOnFrames { this, [] { foundation::MessageThreadTimer::runDueOnFrame(); } };
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditor)
 };
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 
 namespace brantel::foundation
@@ -51,7 +52,10 @@ namespace
             return lastThreadName;
         }
 
+        float getIdleLevel() const noexcept override { return idleLevel.load(); }
+
         bool wasRunningDuringPrepare = true;
+        std::atomic<float> idleLevel { 0.0f };
 
     private:
         const int requested;
@@ -140,6 +144,37 @@ INSTANTIATE_TEST_SUITE_P (BlockSizes, AudioUIBackgroundTaskRing,
                                              RingCase { 512, 700 },
                                              RingCase { 512, 48000 },
                                              RingCase { 4096, 4096 * 5 + 123 }));
+
+TEST (AudioUIBackgroundTask, AnIdleTaskRunsAgainOnlyWhenNewAudioReachesItsLevel)
+{
+    ProbeTask task (64);
+    task.prepare (48000.0, 32, 2);
+    task.setShouldBeRunning (true);
+    waitForRuns (task, 1);
+
+    task.idleLevel = 0.5f;
+    // A run already under way when the task went idle may still finish.
+    juce::Thread::sleep (20);
+    const auto runsWhenIdle = task.runCount();
+
+    juce::AudioBuffer<float> quiet (2, 32);
+    for (int i = 0; i < 32; ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            quiet.setSample (ch, i, ch == 0 ? 0.49f : -0.49f);
+    for (int block = 0; block < 20; ++block)
+    {
+        task.pushSamples (quiet);
+        juce::Thread::sleep (5);
+    }
+    EXPECT_EQ (task.runCount(), runsWhenIdle);
+
+    // One loud sample on one channel is enough, and the run sees it.
+    auto loud = quiet;
+    loud.setSample (1, 20, -0.5f);
+    task.pushSamples (loud);
+    waitForRuns (task, runsWhenIdle + 1);
+    EXPECT_EQ (task.data().getSample (1, 64 - 32 + 20), -0.5f);
+}
 
 TEST (AudioUIBackgroundTask, OversizedBlockKeepsItsNewestSamples)
 {

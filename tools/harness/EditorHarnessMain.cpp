@@ -18,7 +18,9 @@ namespace
         "  --noise-level <dB>     white noise at this peak level (default -30; -100 for none)\n"
         "  --set <id>=<value>     set a parameter in its own units, e.g. saturation_type=Warmth (repeatable)\n"
         "  --size <w>x<h>         the editor's size (default: as the state has it)\n"
-        "  --scale <factor>       scale the editor as a host's content-scale request does (default 1)\n";
+        "  --scale <factor>       scale the editor as a host's content-scale request does (default 1)\n"
+        "  --bare                 an empty window of the same size instead of the editor, the processor\n"
+        "                         running as before: what the window and the processor cost without it\n";
 
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 512;
@@ -31,6 +33,7 @@ namespace
         std::vector<std::pair<juce::String, juce::String>> parameters;
         juce::Point<int> size;
         float scale = 1.0f;
+        bool bare = false;
     };
 
     bool parseOptions (const juce::StringArray& args, Options& options)
@@ -39,6 +42,11 @@ namespace
         {
             const auto& arg = args[i];
             const auto value = i + 1 < args.size() ? args[i + 1] : juce::String();
+            if (arg == "--bare")
+            {
+                options.bare = true;
+                continue;
+            }
             if (arg == "--sine")
                 options.sineHz = value.getDoubleValue();
             else if (arg == "--sine-level")
@@ -97,6 +105,14 @@ namespace
     private:
         PluginProcessor& processor;
         const Options options;
+    };
+
+    /** Paints one colour and nothing else. */
+    class BareEditor : public juce::AudioProcessorEditor
+    {
+    public:
+        explicit BareEditor (juce::AudioProcessor& p) : juce::AudioProcessorEditor (p) { setSize (1100, 600); }
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
     };
 
     /** Holds the editor scaled by a transform, as a VST3 host's wrapper does: a window's own
@@ -167,7 +183,7 @@ public:
         }
         processor->prepareToPlay (sampleRate, blockSize);
 
-        auto* editor = processor->createEditor();
+        juce::AudioProcessorEditor* editor = options.bare ? new BareEditor (*processor) : processor->createEditor();
         if (options.size.x > 0 && options.size.y > 0)
             editor->setSize (options.size.x, options.size.y);
         window = std::make_unique<HarnessWindow> (editor, options.scale);

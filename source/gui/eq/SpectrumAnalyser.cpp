@@ -30,7 +30,7 @@ SpectrumAnalyser::~SpectrumAnalyser()
     for (auto* task : { inputTask, outputTask })
         if (task != nullptr && task->getShouldBeRunning())
             task->setShouldBeRunning (false);
-    stopTimer();
+    ticker.stop();
 }
 
 void SpectrumAnalyser::visibilityChanged()
@@ -42,9 +42,9 @@ void SpectrumAnalyser::visibilityChanged()
         outputTask->setShouldBeRunning (visible && showOutput);
 
     if (visible)
-        startTimer (timerIntervalMs);
+        ticker.start (timerIntervalMs);
     else
-        stopTimer();
+        ticker.stop();
 }
 
 void SpectrumAnalyser::resized()

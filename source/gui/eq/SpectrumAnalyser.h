@@ -2,6 +2,7 @@
 
 #include "dsp/SaturatorKind.h"
 #include "dsp/SpectrumAnalyserTask.h"
+#include "foundation/MessageThreadTimer.h"
 #include "foundation/Parameters.h"
 #include "foundation/SpectrumPlotBase.h"
 
@@ -23,8 +24,7 @@ namespace brantel
     when the levels moved by a visible amount (silence, or a display holding still, paints
     nothing).
 */
-class SpectrumAnalyser : public juce::Component,
-                         private juce::Timer
+class SpectrumAnalyser : public juce::Component
 {
 public:
     using Task = SpectrumAnalyserTask::SpectrumAnalyserBackgroundTask;
@@ -55,7 +55,7 @@ public:
     void visibilityChanged() override;
 
     /** Rebuilds both shapes from the tasks' latest display levels (the timer's work). */
-    void timerCallback() override;
+    void timerCallback();
 
     /** Rebuilds one shape from its task, under the task's lock, unless its levels are those last drawn. */
     void updatePlotPath (juce::Path& path, Task& task);
@@ -129,6 +129,9 @@ private:
 
     float inputTopY = 0.0f, outputTopY = 0.0f, meanTopY = 0.0f;
     const Saturators saturators;
+
+    // Last: stopped before anything its callback reads goes.
+    foundation::MessageThreadTimer ticker { [this] { timerCallback(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrumAnalyser)
 };
