@@ -89,11 +89,8 @@ void DryWetMixer::mixWetSamples (juce::dsp::AudioBlock<float> inOutBlock) noexce
     }
 
     const auto n = juce::jmin (numSamples, wetGains.size());
-    for (size_t i = 0; i < n; ++i)
-    {
-        wetGains[i] = wetVolume.getNextValue();
-        dryGains[i] = dryVolume.getNextValue();
-    }
+    wetVolume.fill (wetGains.data(), n);
+    dryVolume.fill (dryGains.data(), n);
     for (size_t ch = 0; ch < numChannels; ++ch)
         kernels->mixRamped (inOutBlock.getChannelPointer (ch), wetGains.data(), bufferDry.getReadPointer (static_cast<int> (ch)), dryGains.data(), n);
 }

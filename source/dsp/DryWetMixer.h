@@ -5,6 +5,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace brantel
@@ -49,7 +51,71 @@ public:
     void setSkipsInertBlocks (bool shouldSkip) noexcept { skipsInertBlocks = shouldSkip; }
 
 private:
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> dryVolume, wetVolume;
+    /**
+        juce::SmoothedValue's linear ramp value for value (the same additions in the same order,
+        so the gains are those JUCE's mixer uses), written a block at a time rather than through
+        a call and two branches per sample.
+    */
+    class JuceLinearRamp
+    {
+    public:
+        void reset (double sampleRate, double rampSeconds) noexcept
+        {
+            stepsToTarget = static_cast<int> (std::floor (rampSeconds * sampleRate));
+            current = target;
+            countdown = 0;
+        }
+
+        void setTargetValue (float value) noexcept
+        {
+            if (value == target)
+                return;
+            target = value;
+            if (stepsToTarget <= 0)
+            {
+                current = value;
+                countdown = 0;
+                return;
+            }
+            countdown = stepsToTarget;
+            step = (target - current) / static_cast<float> (countdown);
+        }
+
+        bool isSmoothing() const noexcept { return countdown > 0; }
+        float getTargetValue() const noexcept { return target; }
+
+        /** The next numSamples values. */
+        void fill (float* dest, size_t numSamples) noexcept
+        {
+            size_t i = 0;
+            const auto steps = std::min (numSamples, static_cast<size_t> (std::max (countdown, 0)));
+            if (steps > 0)
+            {
+                // Every step adds, but the ramp's last lands on the target itself.
+                const auto ends = static_cast<size_t> (countdown) == steps;
+                auto value = current;
+                for (const auto adds = ends ? steps - 1 : steps; i < adds; ++i)
+                {
+                    value += step;
+                    dest[i] = value;
+                }
+                if (ends)
+                {
+                    value = target;
+                    dest[i++] = value;
+                }
+                countdown -= static_cast<int> (steps);
+                current = value;
+            }
+            std::fill (dest + i, dest + numSamples, target);
+        }
+
+    private:
+        float current = 0.0f, target = 0.0f, step = 0.0f;
+        int countdown = 0, stepsToTarget = 0;
+    };
+
+    JuceLinearRamp dryVolume, wetVolume;
     foundation::BlockDelayLine dryDelay;
     juce::AudioBuffer<float> bufferDry;
     std::vector<float> wetGains, dryGains; // per sample while a gain ramps, shared by every channel

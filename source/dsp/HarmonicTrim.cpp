@@ -25,8 +25,7 @@ float HarmonicTrim::trimDecibelsFor (SaturatorKind kind, float driveDB) noexcept
 
 void HarmonicTrim::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    gain.prepare (spec);
-    gain.setRampDurationSeconds (rampSeconds);
+    gain.prepare (spec.sampleRate, static_cast<int> (spec.maximumBlockSize), rampSeconds);
 }
 
 void HarmonicTrim::reset() noexcept

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RampedGain.h"
 #include "SaturatorKind.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -31,7 +32,7 @@ public:
 
 private:
     // Starts at gain 0: the first block with the trim on fades in from silence.
-    juce::dsp::Gain<float> gain;
+    RampedGain gain;
     float targetDB = 0.0f;
     bool enabled = false;
 };

@@ -56,8 +56,7 @@ void Saturation::process (const juce::dsp::ProcessContextReplacing<float>& conte
     for (size_t start = 0; start < numFrames; start += rampedGains.size())
     {
         const auto n = juce::jmin (rampedGains.size(), numFrames - start);
-        for (size_t i = 0; i < n; ++i)
-            rampedGains[i] = drive.getNextValue();
+        drive.fill (rampedGains.data(), static_cast<int> (n));
         kernels->shapeRamped (kind, rampedGains.data(), left + start, n);
         kernels->shapeRamped (kind, rampedGains.data(), right + start, n);
     }

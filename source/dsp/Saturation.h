@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LinearRamp.h"
 #include "SaturatorKind.h"
 #include "SimdKernels.h"
 #include "Waveshapers.h"
@@ -19,7 +20,7 @@ namespace brantel
 class Saturation
 {
 public:
-    using DriveSmoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+    using DriveSmoother = LinearRamp;
 
     static constexpr double rampSeconds = 0.05;
 

@@ -27,6 +27,7 @@ void EqBand::prepare (double newSampleRate, int maximumBlockSize, int numVecChan
 
     const auto size = static_cast<size_t> (maxBlockSize);
     coefs.resize (size);
+    anchors.resize (size + 2);
     prevTypeCoefs.resize (size);
     prevTypeBuffer.resize (size);
     dryBuffer.resize (size);
@@ -126,22 +127,14 @@ int EqBand::designIntervalAt (int i, int numSamples) const noexcept
     return std::max (minDesignInterval, static_cast<int> (maxChangePerDesign / change));
 }
 
-void EqBand::designCoefs (FilterType forType, bool perSample, int numSamples, std::vector<BiquadCoefs>& dest) noexcept
+int EqBand::designAnchors (FilterType forType, int numSamples) noexcept
 {
-    const auto t = static_cast<size_t> (forType);
-    if (! perSample)
-    {
-        dest[0] = designAt (forType, 0);
-        lastCoefs[t] = dest[0];
-        lastCoefsValid[t] = true;
-        return;
-    }
-
     // A full design costs about as much as filtering dozens of samples, so during a ramp the
     // coefficients are designed at anchors and interpolated linearly between them. The path is
     // continuous (each segment starts where the last one ended, in the previous block too), and
     // a blend of two stable biquads stays stable (the stability triangle is convex). The sample
     // where the ramps end is an anchor, so from there on the design is the exact target's.
+    const auto t = static_cast<size_t> (forType);
     const auto* freq = freqSmoother.getSmoothedBuffer();
     const auto* q = qSmoother.getSmoothedBuffer();
     const auto* gain = gainSmoother.getSmoothedBuffer();
@@ -150,50 +143,115 @@ void EqBand::designCoefs (FilterType forType, bool perSample, int numSamples, st
            && gain[settledFrom - 1] == gain[numSamples - 1])
         --settledFrom;
 
-    int from = -1;
-    auto fromCoefs = lastCoefs[t];
-    if (! lastCoefsValid[t])
-    {
-        // A type that was not running starts from its design at the block's first sample.
-        from = 0;
-        fromCoefs = dest[0] = designAt (forType, 0);
-    }
+    // The first anchor is where the last block ended (index -1), or for a type that was not
+    // running, its design at the block's first sample.
+    int count = 0;
+    anchors[static_cast<size_t> (count++)] = lastCoefsValid[t] ? Anchor { -1, lastCoefs[t] } : Anchor { 0, designAt (forType, 0) };
 
-    while (from < settledFrom)
+    for (auto from = anchors[0].index; from < settledFrom;)
     {
         const auto to = std::min (from + designIntervalAt (std::max (from, 0), numSamples), settledFrom);
-        const auto toCoefs = designAt (forType, to);
+        anchors[static_cast<size_t> (count++)] = { to, designAt (forType, to) };
+        from = to;
+    }
+
+    lastCoefs[t] = anchors[static_cast<size_t> (count - 1)].coefs;
+    lastCoefsValid[t] = true;
+    return count;
+}
+
+void EqBand::designCoefs (FilterType forType, bool perSample, int numSamples, std::vector<BiquadCoefs>& dest) noexcept
+{
+    if (! perSample)
+    {
+        const auto t = static_cast<size_t> (forType);
+        dest[0] = designAt (forType, 0);
+        lastCoefs[t] = dest[0];
+        lastCoefsValid[t] = true;
+        return;
+    }
+
+    const auto count = designAnchors (forType, numSamples);
+    if (anchors[0].index == 0)
+        dest[0] = anchors[0].coefs;
+    for (int a = 1; a < count; ++a)
+    {
+        const auto& [from, fromCoefs] = anchors[static_cast<size_t> (a - 1)];
+        const auto& [to, toCoefs] = anchors[static_cast<size_t> (a)];
         const auto step = 1.0 / static_cast<double> (to - from);
         for (int i = from + 1; i < to; ++i)
-        {
-            const auto w = static_cast<double> (i - from) * step;
-            const auto lerp = [w] (double a, double b) { return a + (b - a) * w; };
-            dest[static_cast<size_t> (i)] = { lerp (fromCoefs.b0, toCoefs.b0), lerp (fromCoefs.b1, toCoefs.b1), lerp (fromCoefs.b2, toCoefs.b2),
-                                               lerp (fromCoefs.a1, toCoefs.a1), lerp (fromCoefs.a2, toCoefs.a2) };
-        }
+            dest[static_cast<size_t> (i)] = interpolate (fromCoefs, toCoefs, static_cast<double> (i - from) * step);
         dest[static_cast<size_t> (to)] = toCoefs;
-        from = to;
-        fromCoefs = toCoefs;
     }
-    std::fill (dest.begin() + settledFrom + 1, dest.begin() + numSamples, fromCoefs);
+    const auto& last = anchors[static_cast<size_t> (count - 1)];
+    std::fill (dest.begin() + last.index + 1, dest.begin() + numSamples, last.coefs);
+}
 
-    lastCoefs[t] = fromCoefs;
-    lastCoefsValid[t] = true;
+void EqBand::filterBetweenAnchors (int numAnchors, State& state, DoubleVec* data, int numSamples) const noexcept
+{
+    // As designCoefs() and filter() together, value for value, but each sample's coefficients
+    // are interpolated where they are used: writing five doubles per sample to memory and
+    // reading them back cost more than the filtering.
+    auto z1 = state.z1;
+    auto z2 = state.z2;
+    const auto run = [&] (const BiquadCoefs& k, int i)
+    {
+        const auto x = data[i];
+        const auto y = k.b0 * x + z1;
+        z1 = (k.b1 * x + z2) - k.a1 * y;
+        z2 = k.b2 * x - k.a2 * y;
+        data[i] = y;
+    };
+
+    if (anchors[0].index == 0)
+        run (anchors[0].coefs, 0);
+    for (int a = 1; a < numAnchors; ++a)
+    {
+        const auto& [from, fromCoefs] = anchors[static_cast<size_t> (a - 1)];
+        const auto& [to, toCoefs] = anchors[static_cast<size_t> (a)];
+        const auto step = 1.0 / static_cast<double> (to - from);
+        for (int i = from + 1; i < to; ++i)
+            run (interpolate (fromCoefs, toCoefs, static_cast<double> (i - from) * step), i);
+        run (toCoefs, to);
+    }
+    const auto& last = anchors[static_cast<size_t> (numAnchors - 1)];
+    for (int i = last.index + 1; i < numSamples; ++i)
+        run (last.coefs, i);
+
+    state.z1 = z1;
+    state.z2 = z2;
 }
 
 void EqBand::filter (const BiquadCoefs* c, bool perSample, State& state, DoubleVec* data, int numSamples) noexcept
 {
     // Transposed direct form II: its two states stay well scaled when the coefficients move.
+    // Each sample waits on the one before; the terms that do not involve y are summed first, so
+    // the wait is one multiply and two additions rather than a multiply and three.
     auto z1 = state.z1;
     auto z2 = state.z2;
-    for (int i = 0; i < numSamples; ++i)
+    if (perSample)
     {
-        const auto& k = perSample ? c[i] : c[0];
-        const auto x = data[i];
-        const auto y = k.b0 * x + z1;
-        z1 = k.b1 * x - k.a1 * y + z2;
-        z2 = k.b2 * x - k.a2 * y;
-        data[i] = y;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto& k = c[i];
+            const auto x = data[i];
+            const auto y = k.b0 * x + z1;
+            z1 = (k.b1 * x + z2) - k.a1 * y;
+            z2 = k.b2 * x - k.a2 * y;
+            data[i] = y;
+        }
+    }
+    else
+    {
+        const DoubleVec b0 (c[0].b0), b1 (c[0].b1), b2 (c[0].b2), a1 (c[0].a1), a2 (c[0].a2);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto x = data[i];
+            const auto y = b0 * x + z1;
+            z1 = (b1 * x + z2) - a1 * y;
+            z2 = b2 * x - a2 * y;
+            data[i] = y;
+        }
     }
     state.z1 = z1;
     state.z2 = z2;
@@ -217,7 +275,10 @@ void EqBand::process (DoubleVec* const* channels, int numVecChannels, int numSam
     const auto typeChanged = type != prevType;
     const auto onChanged = on != prevOn;
 
-    designCoefs (type, ramping, numSamples, coefs);
+    const auto fused = ramping && ! typeChanged;
+    const auto numAnchors = fused ? designAnchors (type, numSamples) : 0;
+    if (! fused)
+        designCoefs (type, ramping, numSamples, coefs);
     if (typeChanged)
         designCoefs (prevType, ramping, numSamples, prevTypeCoefs);
     for (int t = 0; t < numFilterTypes; ++t)
@@ -238,7 +299,11 @@ void EqBand::process (DoubleVec* const* channels, int numVecChannels, int numSam
             filter (prevTypeCoefs.data(), ramping, states[static_cast<size_t> (prevType)][static_cast<size_t> (ch)], prevTypeBuffer.data(), numSamples);
         }
 
-        filter (coefs.data(), ramping, states[static_cast<size_t> (type)][static_cast<size_t> (ch)], data, numSamples);
+        auto& state = states[static_cast<size_t> (type)][static_cast<size_t> (ch)];
+        if (fused)
+            filterBetweenAnchors (numAnchors, state, data, numSamples);
+        else
+            filter (coefs.data(), ramping, state, data, numSamples);
 
         if (typeChanged)
             for (int i = 0; i < numSamples; ++i)

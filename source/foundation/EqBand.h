@@ -85,7 +85,22 @@ private:
         DoubleVec z1 = DoubleVec (0.0), z2 = DoubleVec (0.0);
     };
 
+    struct Anchor
+    {
+        int index; // -1: the previous block's last sample
+        BiquadCoefs coefs;
+    };
+
+    static BiquadCoefs interpolate (const BiquadCoefs& a, const BiquadCoefs& b, double w) noexcept
+    {
+        const auto lerp = [w] (double from, double to) { return from + (to - from) * w; };
+        return { lerp (a.b0, b.b0), lerp (a.b1, b.b1), lerp (a.b2, b.b2), lerp (a.a1, b.a1), lerp (a.a2, b.a2) };
+    }
+
+    /** Designs a ramping block's anchors into anchors; returns how many. */
+    int designAnchors (FilterType forType, int numSamples) noexcept;
     void designCoefs (FilterType forType, bool perSample, int numSamples, std::vector<BiquadCoefs>& dest) noexcept;
+    void filterBetweenAnchors (int numAnchors, State& state, DoubleVec* data, int numSamples) const noexcept;
     BiquadCoefs designAt (FilterType forType, int sample) const noexcept;
     int designIntervalAt (int sample, int numSamples) const noexcept;
     static void filter (const BiquadCoefs* coefs, bool perSample, State& state, DoubleVec* data, int numSamples) noexcept;
@@ -102,6 +117,7 @@ private:
 
     std::array<std::vector<State>, numFilterTypes> states;
     std::vector<BiquadCoefs> coefs, prevTypeCoefs;
+    std::vector<Anchor> anchors;
     // Each type's coefficients at the last sample it filtered, where the next ramp segment starts;
     // valid only while that type was designed in the previous block.
     std::array<BiquadCoefs, numFilterTypes> lastCoefs {};

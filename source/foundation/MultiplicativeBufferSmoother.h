@@ -45,6 +45,8 @@ private:
     double current, target;
     double stepFactor = 1.0;
     int stepsLeft = 0;
+    // How many leading samples of the buffer hold the current value, from an earlier block.
+    int heldSamples = 0;
 };
 
 } // namespace brantel::foundation

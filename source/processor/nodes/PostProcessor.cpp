@@ -11,8 +11,7 @@ void PostProcessor::prepareToPlay (double newSampleRate, int maximumBlockSize)
 {
     sampleRate = newSampleRate;
     setRateAndBufferSizeDetails (newSampleRate, maximumBlockSize);
-    gain.prepare ({ newSampleRate, static_cast<juce::uint32> (maximumBlockSize), 2 });
-    gain.setRampDurationSeconds (rampSeconds);
+    gain.prepare (newSampleRate, maximumBlockSize, rampSeconds);
 }
 
 void PostProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

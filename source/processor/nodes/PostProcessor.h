@@ -1,6 +1,7 @@
 #pragma once
 
 #include "IProcessorBase.h"
+#include "dsp/RampedGain.h"
 #include "processor/PluginParameterState.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -23,7 +24,7 @@ public:
 private:
     const PluginParameterState& params;
     // Starts at gain 0, so the very first block fades in from silence over the ramp.
-    juce::dsp::Gain<float> gain;
+    RampedGain gain;
     double sampleRate = 0.0;
 };
 
