@@ -8,7 +8,9 @@
 #include "processor/nodes/SpectrumAnalyserProcessor.h"
 #include "processor/PluginProcessor.h"
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <ctime>
 #include <vector>
 
@@ -97,6 +99,82 @@ namespace
         juce::LV2PluginFormat format;
         std::unique_ptr<juce::AudioPluginInstance> instance;
         juce::String problem, drive;
+    };
+
+    /**
+        Ours as a host meets it: the built VST3 or LV2 through JUCE's hosting, every parameter
+        set by name to the value the heavy settings give a processor of our own.
+    */
+    struct HostedCinderhold
+    {
+        explicit HostedCinderhold (bool vst3)
+        {
+            std::unique_ptr<juce::AudioPluginFormat> format;
+            juce::String identifier;
+            if (vst3)
+            {
+                format = std::make_unique<juce::VST3PluginFormat>();
+                identifier = CINDERHOLD_VST3_PATH;
+            }
+            else
+            {
+                format = std::make_unique<juce::LV2PluginFormat>();
+                format->searchPathsForPlugins (juce::FileSearchPath (juce::File (CINDERHOLD_LV2_PATH).getParentDirectory().getFullPathName()), false, false);
+                identifier = CINDERHOLD_LV2_URI;
+            }
+
+            juce::OwnedArray<juce::PluginDescription> types;
+            format->findAllTypesForFile (types, identifier);
+            juce::String error;
+            if (types.size() == 1)
+                instance = format->createInstanceFromDescription (*types[0], hostRate, blockSize, error);
+            if (instance == nullptr)
+            {
+                problem = "the built plug-in did not load: " + error;
+                return;
+            }
+
+            // Names may repeat ("On"): the n-th of a name here is the n-th of it there.
+            PluginProcessor reference;
+            setHeavySettings (reference.getParams());
+            std::map<juce::String, int> seen;
+            for (auto* wanted : reference.getParameters())
+            {
+                const auto name = wanted->getName (100);
+                auto occurrence = seen[name]++;
+                juce::AudioProcessorParameter* hosted = nullptr;
+                for (auto* p : instance->getParameters())
+                    if (p->getName (100) == name && occurrence-- == 0)
+                    {
+                        hosted = p;
+                        break;
+                    }
+                if (hosted == nullptr)
+                {
+                    problem = "the built plug-in has no parameter " + name;
+                    instance = nullptr;
+                    return;
+                }
+                hosted->setValueNotifyingHost (wanted->getValue());
+            }
+
+            instance->enableAllBuses();
+            instance->setPlayConfigDetails (2, 2, hostRate, blockSize);
+            instance->prepareToPlay (hostRate, blockSize);
+            // A JUCE VST3 finishes preparing on the message thread, which a host keeps running.
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+        }
+
+        ~HostedCinderhold()
+        {
+            if (instance != nullptr)
+                instance->releaseResources();
+        }
+
+        void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) { instance->processBlock (buffer, midi); }
+
+        std::unique_ptr<juce::AudioPluginInstance> instance;
+        juce::String problem;
     };
 
     double threadCpuSeconds() noexcept
@@ -285,5 +363,40 @@ static void WholeProcessorAgainstCalf (benchmark::State& state)
     state.SetLabel ("calf drive " + calf.drive.toStdString());
 }
 BENCHMARK (WholeProcessorAgainstCalf)->Unit (benchmark::kMicrosecond);
+
+/** As WholeProcessorAgainstCalf, with ours the built plug-in as a host loads it: 0 VST3, 1 LV2. */
+static void BuiltPluginAgainstCalf (benchmark::State& state)
+{
+    CalfSaturator calf;
+    HostedCinderhold ours (state.range (0) == 0);
+    for (const auto& problem : { calf.problem, ours.problem })
+        if (problem.isNotEmpty())
+        {
+            state.SkipWithError (problem.toRawUTF8());
+            return;
+        }
+
+    NoiseFeed feed;
+    juce::MidiBuffer midi;
+    double oursSeconds = 0.0, calfSeconds = 0.0;
+    for (auto _ : state)
+    {
+        auto start = threadCpuSeconds();
+        ours.processBlock (feed.next(), midi);
+        auto end = threadCpuSeconds();
+        oursSeconds += end - start;
+
+        start = end;
+        calf.processBlock (feed.next(), midi);
+        calfSeconds += threadCpuSeconds() - start;
+    }
+
+    const auto audioSeconds = double (state.iterations()) * blockSize / hostRate;
+    state.counters["ours_cpu_s_per_audio_s"] = oursSeconds / audioSeconds;
+    state.counters["calf_cpu_s_per_audio_s"] = calfSeconds / audioSeconds;
+    state.counters["ours_over_calf"] = oursSeconds / calfSeconds;
+    state.SetLabel (state.range (0) == 0 ? "VST3" : "LV2");
+}
+BENCHMARK (BuiltPluginAgainstCalf)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 
 } // namespace brantel
