@@ -184,6 +184,44 @@ namespace
         return double (t.tv_sec) + 1.0e-9 * double (t.tv_nsec);
     }
 
+    /**
+        Runs two processors on alternate blocks of the same noise, each block timed on this
+        thread's CPU clock, so both see the same machine load. beforePair runs untimed ahead of
+        each pair. Returns each one's CPU seconds per second of audio.
+    */
+    template <typename First, typename Second, typename BeforePair>
+    std::pair<double, double> timeAlternately (benchmark::State& state, First& first, Second& second, BeforePair&& beforePair)
+    {
+        NoiseFeed feed;
+        juce::MidiBuffer midi;
+        double firstSeconds = 0.0, secondSeconds = 0.0;
+        for (auto _ : state)
+        {
+            beforePair();
+
+            auto start = threadCpuSeconds();
+            first.processBlock (feed.next(), midi);
+            auto end = threadCpuSeconds();
+            firstSeconds += end - start;
+
+            start = end;
+            second.processBlock (feed.next(), midi);
+            secondSeconds += threadCpuSeconds() - start;
+        }
+
+        const auto audioSeconds = double (state.iterations()) * blockSize / hostRate;
+        return { firstSeconds / audioSeconds, secondSeconds / audioSeconds };
+    }
+
+    template <typename Ours, typename Calf>
+    void timeAgainstCalf (benchmark::State& state, Ours& ours, Calf& calf)
+    {
+        const auto [oursCost, calfCost] = timeAlternately (state, ours, calf, [] {});
+        state.counters["ours_cpu_s_per_audio_s"] = oursCost;
+        state.counters["calf_cpu_s_per_audio_s"] = calfCost;
+        state.counters["ours_over_calf"] = oursCost / calfCost;
+    }
+
     template <typename Node>
     void nodeCost (benchmark::State& state)
     {
@@ -280,11 +318,8 @@ static void WholeProcessorAutomated (benchmark::State& state)
         if (auto* floatParam = dynamic_cast<juce::AudioParameterFloat*> (param))
             swept.push_back (floatParam);
 
-    NoiseFeed feed;
-    juce::MidiBuffer midi;
-    double automatedSeconds = 0.0, steadySeconds = 0.0;
     double time = 0.0;
-    for (auto _ : state)
+    const auto [automatedCost, steadyCost] = timeAlternately (state, automated, steady, [&]
     {
         for (size_t i = 0; i < swept.size(); ++i)
         {
@@ -292,21 +327,11 @@ static void WholeProcessorAutomated (benchmark::State& state)
             swept[i]->setValueNotifyingHost (float (phase < 1.0 ? phase : 2.0 - phase));
         }
         time += blockSize / hostRate;
+    });
 
-        auto start = threadCpuSeconds();
-        automated.processBlock (feed.next(), midi);
-        auto end = threadCpuSeconds();
-        automatedSeconds += end - start;
-
-        start = end;
-        steady.processBlock (feed.next(), midi);
-        steadySeconds += threadCpuSeconds() - start;
-    }
-
-    const auto audioSeconds = double (state.iterations()) * blockSize / hostRate;
-    state.counters["automated_cpu_s_per_audio_s"] = automatedSeconds / audioSeconds;
-    state.counters["static_cpu_s_per_audio_s"] = steadySeconds / audioSeconds;
-    state.counters["automated_over_static"] = automatedSeconds / steadySeconds;
+    state.counters["automated_cpu_s_per_audio_s"] = automatedCost;
+    state.counters["static_cpu_s_per_audio_s"] = steadyCost;
+    state.counters["automated_over_static"] = automatedCost / steadyCost;
     state.counters["parameters_swept"] = double (swept.size());
 }
 BENCHMARK (WholeProcessorAutomated)->Unit (benchmark::kMicrosecond)->MinTime (2.0);
@@ -341,25 +366,7 @@ static void WholeProcessorAgainstCalf (benchmark::State& state)
     setHeavySettings (processor.getParams());
     processor.prepareToPlay (hostRate, blockSize);
 
-    NoiseFeed feed;
-    juce::MidiBuffer midi;
-    double oursSeconds = 0.0, calfSeconds = 0.0;
-    for (auto _ : state)
-    {
-        auto start = threadCpuSeconds();
-        processor.processBlock (feed.next(), midi);
-        auto end = threadCpuSeconds();
-        oursSeconds += end - start;
-
-        start = end;
-        calf.processBlock (feed.next(), midi);
-        calfSeconds += threadCpuSeconds() - start;
-    }
-
-    const auto audioSeconds = double (state.iterations()) * blockSize / hostRate;
-    state.counters["ours_cpu_s_per_audio_s"] = oursSeconds / audioSeconds;
-    state.counters["calf_cpu_s_per_audio_s"] = calfSeconds / audioSeconds;
-    state.counters["ours_over_calf"] = oursSeconds / calfSeconds;
+    timeAgainstCalf (state, processor, calf);
     state.SetLabel ("calf drive " + calf.drive.toStdString());
 }
 BENCHMARK (WholeProcessorAgainstCalf)->Unit (benchmark::kMicrosecond);
@@ -376,25 +383,7 @@ static void BuiltPluginAgainstCalf (benchmark::State& state)
             return;
         }
 
-    NoiseFeed feed;
-    juce::MidiBuffer midi;
-    double oursSeconds = 0.0, calfSeconds = 0.0;
-    for (auto _ : state)
-    {
-        auto start = threadCpuSeconds();
-        ours.processBlock (feed.next(), midi);
-        auto end = threadCpuSeconds();
-        oursSeconds += end - start;
-
-        start = end;
-        calf.processBlock (feed.next(), midi);
-        calfSeconds += threadCpuSeconds() - start;
-    }
-
-    const auto audioSeconds = double (state.iterations()) * blockSize / hostRate;
-    state.counters["ours_cpu_s_per_audio_s"] = oursSeconds / audioSeconds;
-    state.counters["calf_cpu_s_per_audio_s"] = calfSeconds / audioSeconds;
-    state.counters["ours_over_calf"] = oursSeconds / calfSeconds;
+    timeAgainstCalf (state, ours, calf);
     state.SetLabel (state.range (0) == 0 ? "VST3" : "LV2");
 }
 BENCHMARK (BuiltPluginAgainstCalf)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
