@@ -20,7 +20,8 @@ namespace
         "  --size <w>x<h>         the editor's size (default: as the state has it)\n"
         "  --scale <factor>       scale the editor as a host's content-scale request does (default 1)\n"
         "  --bare                 an empty window of the same size instead of the editor, the processor\n"
-        "                         running as before: what the window and the processor cost without it\n";
+        "                         running as before (its timers on the window's frames): what the\n"
+        "                         window and the processor cost without the editor\n";
 
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 512;
@@ -107,12 +108,15 @@ namespace
         const Options options;
     };
 
-    /** Paints one colour and nothing else. */
+    /** Paints one colour and nothing else; the process's timers ride on its frames, as on the editor's. */
     class BareEditor : public juce::AudioProcessorEditor
     {
     public:
         explicit BareEditor (juce::AudioProcessor& p) : juce::AudioProcessorEditor (p) { setSize (1100, 600); }
         void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
+
+    private:
+        juce::VBlankAttachment timersOnFrames { this, [] { foundation::MessageThreadTimer::runDueOnFrame(); } };
     };
 
     /** Holds the editor scaled by a transform, as a VST3 host's wrapper does: a window's own
