@@ -141,8 +141,8 @@ fi
 # Runs ardour-session.lua for one session: $1 names it, $2 numbers the attempt, the rest are the
 # script's arguments after its two folders. Once it exported, session_rms holds the exported
 # level over the last two of its eight seconds. Returns 0 when it also closed, 1 when it
-# exported nothing, 2 when it exported but then hung or failed closing, 3 when it exported but
-# Ardour crashed closing it; a failure is printed.
+# exported nothing, 2 when it exported but then hung or failed closing, 3 when Ardour crashed
+# (before the export or closing after it); a failure is printed.
 ardour_session() {
     local name="$1" attempt="$2"
     shift 2
@@ -153,6 +153,11 @@ ardour_session() {
         "$scratch/session-$name-$attempt" "$exported" "$@" > "$log" 2>&1
     local status=$?
     if ! grep -q "^exported" "$log"; then
+        if [ $status -gt 128 ] && [ $status -ne 137 ]; then
+            echo "ardour7-lua, $name: Ardour crashed before the session exported (signal $((status - 128))):"
+            grep -v "Ignored format" "$log" | tail -n 3
+            return 3
+        fi
         echo "ardour7-lua, $name: the session did not export:" >&2
         grep -v "Ignored format" "$log" >&2
         return 1
@@ -176,9 +181,11 @@ ardour_session() {
 
 # Debian's Ardour 7 now and then aborts on a corrupted heap just after an export, while closing
 # the session, whatever plug-in it holds: Calf's Saturator in our place does it too (one session
-# in nine), and valgrind finds nothing of ours. A session that exported the right level and then
-# crashed so is run again, up to this many times in all; it must close cleanly once. A hang, a
-# failed export or a wrong level fails at once.
+# in nine), and valgrind finds nothing of ours. Less often (about one session in twenty, seen
+# with the code before the latest changes as well as after) it aborts the same way, or faults,
+# before the export. A session that crashed is run again, up to this many times in all; it must
+# export the right level and close cleanly once. A hang, an export missing without a crash or a
+# wrong level fails at once.
 ardour_session_attempts=5
 
 # Runs a session (name, what it shows, the level it must export, then the script's arguments)
@@ -190,11 +197,11 @@ check_session() {
     for attempt in $(seq 1 "$ardour_session_attempts"); do
         ardour_session "$name" "$attempt" "$@"
         result=$?
-        [ $result -eq 1 ] || expect_session_level "$what" "$expected"
+        [ $result -eq 1 ] || [ -z "$session_rms" ] || expect_session_level "$what" "$expected"
         [ $result -eq 3 ] || break
     done
     if [ $result -eq 3 ]; then
-        echo "ardour7-lua, $name: Ardour crashed closing the session in all $ardour_session_attempts attempts" >&2
+        echo "ardour7-lua, $name: Ardour crashed in all $ardour_session_attempts attempts" >&2
     fi
     [ $result -eq 0 ] || failed=1
 }
