@@ -28,9 +28,6 @@ public:
     void setGainLinear (float newGain) noexcept { ramp.setTargetValue (newGain); }
     void setGainDecibels (float decibels) noexcept { setGainLinear (juce::Decibels::decibelsToGain (decibels)); }
 
-    float getTargetGain() const noexcept { return ramp.getTargetValue(); }
-    bool isSmoothing() const noexcept { return ramp.isSmoothing(); }
-
     /** At most the prepared block size. */
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
 

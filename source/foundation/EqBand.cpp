@@ -5,6 +5,24 @@
 
 namespace brantel::foundation::eq
 {
+namespace
+{
+    /**
+        One sample of a transposed direct form II biquad, whose two states stay well scaled when
+        the coefficients move. Each sample waits on the one before; the terms without y are
+        summed first, so the wait is one multiply and two additions rather than a multiply and
+        three. Coefficients come as doubles or already broadcast.
+    */
+    template <typename Coef>
+    DoubleVec biquadSample (Coef b0, Coef b1, Coef b2, Coef a1, Coef a2, DoubleVec x, DoubleVec& z1, DoubleVec& z2) noexcept
+    {
+        const auto y = b0 * x + z1;
+        z1 = (b1 * x + z2) - a1 * y;
+        z2 = b2 * x - a2 * y;
+        return y;
+    }
+} // namespace
+
 EqBand::EqBand()
 {
     for (auto& typeStates : states)
@@ -194,14 +212,7 @@ void EqBand::filterBetweenAnchors (int numAnchors, State& state, DoubleVec* data
     // reading them back cost more than the filtering.
     auto z1 = state.z1;
     auto z2 = state.z2;
-    const auto run = [&] (const BiquadCoefs& k, int i)
-    {
-        const auto x = data[i];
-        const auto y = k.b0 * x + z1;
-        z1 = (k.b1 * x + z2) - k.a1 * y;
-        z2 = k.b2 * x - k.a2 * y;
-        data[i] = y;
-    };
+    const auto run = [&] (const BiquadCoefs& k, int i) { data[i] = biquadSample (k.b0, k.b1, k.b2, k.a1, k.a2, data[i], z1, z2); };
 
     if (anchors[0].index == 0)
         run (anchors[0].coefs, 0);
@@ -224,34 +235,19 @@ void EqBand::filterBetweenAnchors (int numAnchors, State& state, DoubleVec* data
 
 void EqBand::filter (const BiquadCoefs* c, bool perSample, State& state, DoubleVec* data, int numSamples) noexcept
 {
-    // Transposed direct form II: its two states stay well scaled when the coefficients move.
-    // Each sample waits on the one before; the terms that do not involve y are summed first, so
-    // the wait is one multiply and two additions rather than a multiply and three.
     auto z1 = state.z1;
     auto z2 = state.z2;
     if (perSample)
     {
         for (int i = 0; i < numSamples; ++i)
-        {
-            const auto& k = c[i];
-            const auto x = data[i];
-            const auto y = k.b0 * x + z1;
-            z1 = (k.b1 * x + z2) - k.a1 * y;
-            z2 = k.b2 * x - k.a2 * y;
-            data[i] = y;
-        }
+            data[i] = biquadSample (c[i].b0, c[i].b1, c[i].b2, c[i].a1, c[i].a2, data[i], z1, z2);
     }
     else
     {
+        // Broadcast once rather than every sample.
         const DoubleVec b0 (c[0].b0), b1 (c[0].b1), b2 (c[0].b2), a1 (c[0].a1), a2 (c[0].a2);
         for (int i = 0; i < numSamples; ++i)
-        {
-            const auto x = data[i];
-            const auto y = b0 * x + z1;
-            z1 = (b1 * x + z2) - a1 * y;
-            z2 = b2 * x - a2 * y;
-            data[i] = y;
-        }
+            data[i] = biquadSample (b0, b1, b2, a1, a2, data[i], z1, z2);
     }
     state.z1 = z1;
     state.z2 = z2;
