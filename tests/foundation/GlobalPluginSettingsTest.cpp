@@ -9,11 +9,13 @@ namespace brantel::foundation
 {
 namespace
 {
+    // Random names: ctest runs test processes side by side, and two of them could otherwise both
+    // find the same name free and share one folder.
     struct TempFolder
     {
         TempFolder() { folder.createDirectory(); }
         ~TempFolder() { folder.deleteRecursively(); }
-        juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("settings-test", {}, false);
+        juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("settings-test-" + juce::Uuid().toDashedString(), {}, false);
     };
 
     std::string fileText (const juce::File& file)

@@ -11,7 +11,7 @@ struct TempFolder
 {
     TempFolder() { folder.createDirectory(); }
     ~TempFolder() { folder.deleteRecursively(); }
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("preset-test", {}, false);
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("preset-test-" + juce::Uuid().toDashedString(), {}, false);
 };
 
 /** Points the process's preset settings at the folder before any processor reads them. */

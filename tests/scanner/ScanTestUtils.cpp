@@ -34,7 +34,7 @@ ScopedEnvironment::~ScopedEnvironment()
 
 TemporaryFolder::TemporaryFolder()
     : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                  .getNonexistentChildFile ("cinderhold-scan-", {}, false))
+                  .getNonexistentChildFile ("cinderhold-scan-" + juce::Uuid().toDashedString(), {}, false))
 {
     folder.createDirectory();
 }

@@ -178,7 +178,7 @@ TEST (ResourceGenerator, RemakesTheCommittedOutputByteForByte)
     {
         Folder() { path.createDirectory(); }
         ~Folder() { path.deleteRecursively(); }
-        juce::File path = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("resgen", {}, false);
+        juce::File path = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("resgen-" + juce::Uuid().toDashedString(), {}, false);
     } folder;
 
     juce::ChildProcess generator;
