@@ -11,7 +11,7 @@ EQEditor::EQEditor (foundation::eq::EQBandParams& band,
                     SpectrumAnalyser::Task& outputSpectrum,
                     SpectrumAnalyser::Saturators saturators)
     : plot (listeners, band, std::move (sampleRate)),
-      spectrumAnalyser (plot, &inputSpectrum, &outputSpectrum, saturators)
+      spectrumAnalyser (plot, &inputSpectrum, &outputSpectrum, saturators, [this] (juce::Graphics& g) { paintBackground (g); })
 {
     setOpaque (true);
     addAndMakeVisible (plot);
@@ -19,31 +19,19 @@ EQEditor::EQEditor (foundation::eq::EQBandParams& band,
     spectrumAnalyser.toBehind (&plot);
 }
 
+void EQEditor::paintBackground (juce::Graphics& g) const
+{
+    g.setGradientFill (juce::ColourGradient (brantel::colours::eqPlotBgHighlight, 0.0f, 0.0f,
+                                             brantel::colours::bgDark, 0.15f * (float) getWidth(), 0.5f * (float) getHeight(),
+                                             true));
+    g.fillAll();
+}
+
 void EQEditor::paint (juce::Graphics& g)
 {
-    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    const auto width = juce::roundToInt ((float) getWidth() * scale);
-    const auto height = juce::roundToInt ((float) getHeight() * scale);
-    if (width <= 0 || height <= 0)
-        return;
-
-    if (! background.isValid() || background.getWidth() != width || background.getHeight() != height || backgroundScale != scale)
-    {
-        background = juce::Image (juce::Image::RGB, width, height, false);
-        backgroundScale = scale;
-        juce::Graphics bg (background);
-        bg.addTransform (juce::AffineTransform::scale (scale));
-        bg.setGradientFill (juce::ColourGradient (brantel::colours::eqPlotBgHighlight, 0.0f, 0.0f,
-                                                  brantel::colours::bgDark, 0.15f * (float) getWidth(), 0.5f * (float) getHeight(),
-                                                  true));
-        bg.fillAll();
-    }
-
-    g.setOpacity (1.0f);
-    if (scale == 1.0f)
-        g.drawImageAt (background, 0, 0);
-    else
-        g.drawImageTransformed (background, juce::AffineTransform::scale (1.0f / scale));
+    // The spectrum display draws this under its shapes and covers it; it shows only while
+    // that display is hidden.
+    paintBackground (g);
 }
 
 void EQEditor::resized()

@@ -27,12 +27,10 @@ public:
     SpectrumAnalyser& getSpectrumAnalyser() noexcept { return spectrumAnalyser; }
 
 private:
+    void paintBackground (juce::Graphics& g) const;
+
     EQPlot plot;
     SpectrumAnalyser spectrumAnalyser;
-
-    // The background gradient is the same for every spectrum frame; it is drawn once per size.
-    juce::Image background;
-    float backgroundScale = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EQEditor)
 };

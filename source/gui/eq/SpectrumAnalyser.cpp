@@ -11,7 +11,8 @@ namespace brantel
 SpectrumAnalyser::SpectrumAnalyser (const foundation::SpectrumPlotBase& plotToUse,
                                     Task* input,
                                     Task* output,
-                                    Saturators saturatorsToFollow)
+                                    Saturators saturatorsToFollow,
+                                    SpectrumLayer::BackgroundPainter background)
     : inputOptions { true, colours::preEQfill, colours::bgDark, false },
       outputOptions { true, colours::brPurple, colours::brPurple, true },
       minFrequencyHz (plotToUse.params.minFrequencyHz),
@@ -19,8 +20,10 @@ SpectrumAnalyser::SpectrumAnalyser (const foundation::SpectrumPlotBase& plotToUs
       plot (plotToUse),
       inputTask (input),
       outputTask (output),
-      saturators (saturatorsToFollow)
+      saturators (saturatorsToFollow),
+      layer (std::move (background))
 {
+    setOpaque (true);
     setInterceptsMouseClicks (false, false);
     visibilityChanged();
 }
@@ -101,7 +104,6 @@ void SpectrumAnalyser::updatePlotPath (juce::Path& path, Task& task)
     const auto width = (float) plot.getWidth();
     const auto height = (float) plot.getHeight();
     const auto numStrips = (size_t) juce::jmax (0, (plot.getWidth() + stripWidth - 1) / stripWidth);
-    auto& contour = isInput ? inputContour : outputContour;
 
     // The highest and lowest the shape's edge reaches over each strip a piece of it spans; a
     // cubic piece stays within the hull of its four points.
@@ -134,7 +136,6 @@ void SpectrumAnalyser::updatePlotPath (juce::Path& path, Task& task)
             return;
 
         path.clear();
-        contour.clear();
         previousSpans.swap (spans);
         spans.assign (numStrips, noSpan);
         topY = std::numeric_limits<float>::max();
@@ -167,13 +168,11 @@ void SpectrumAnalyser::updatePlotPath (juce::Path& path, Task& task)
     {
         const auto start = columnPoints.front();
         path.startNewSubPath (start);
-        contour.push_back (start);
         for (size_t i = 1; i + 2 < columnPoints.size(); i += 3)
         {
             const auto from = path.getCurrentPosition();
             const auto c1 = columnPoints[i], c2 = columnPoints[i + 1], end = columnPoints[i + 2];
             path.cubicTo (c1, c2, end);
-            contour.insert (contour.end(), { c1, c2, end });
             reach ({ from, c1, c2, end });
         }
         reach ({ path.getCurrentPosition(), { width, height } });
@@ -186,14 +185,7 @@ void SpectrumAnalyser::updatePlotPath (juce::Path& path, Task& task)
     topY = juce::jlimit (0.0f, height, topY);
     meanTopY = 0.5f * (inputTopY + outputTopY);
 
-    if (isInput)
-    {
-        inputLowestY.resize (numStrips);
-        for (size_t s = 0; s < numStrips; ++s)
-            inputLowestY[s] = spans[s].first <= spans[s].second ? spans[s].second : -1.0f;
-    }
-    updateFillPaths();
-
+    layer.shapesChanged();
     if (updateFillAnchors() || previousSpans.size() != spans.size())
     {
         repaint();
@@ -202,7 +194,7 @@ void SpectrumAnalyser::updatePlotPath (juce::Path& path, Task& task)
 
     // With the fills' colours held where they were, only where an edge was or is now changes:
     // in each tile, from the highest either edge reached to the lowest, with the antialiased
-    // rim and the input's solid interior, which starts two pixels below its edge.
+    // rim.
     constexpr int stripsPerTile = 32;
     constexpr int rim = 3;
     for (size_t first = 0; first < numStrips; first += stripsPerTile)
@@ -233,54 +225,6 @@ bool SpectrumAnalyser::updateFillAnchors()
     fillAnchors = now;
     fillAnchorsSet = true;
     return true;
-}
-
-namespace
-{
-    /** A contour (its start, then three points per cubic piece) closed back, right to left, along
-        a staircase of one bottom per strip. */
-    void closeAlongSteps (juce::Path& path, const std::vector<juce::Point<float>>& contour, const std::vector<int>& bottoms,
-                          int stripWidth, float width, float height)
-    {
-        path.clear();
-        if (contour.empty())
-            return;
-
-        path.startNewSubPath (contour.front());
-        for (size_t i = 1; i + 2 < contour.size(); i += 3)
-            path.cubicTo (contour[i], contour[i + 1], contour[i + 2]);
-        path.lineTo (width, height);
-        for (auto s = (int) bottoms.size() - 1; s >= 0; --s)
-        {
-            const auto bottom = (float) bottoms[(size_t) s];
-            path.lineTo (juce::jmin (width, (float) ((s + 1) * stripWidth)), bottom);
-            path.lineTo ((float) (s * stripWidth), bottom);
-        }
-        path.lineTo (0.0f, height);
-        path.closeSubPath();
-    }
-
-    bool isOpaqueVertical (const juce::FillType& fill)
-    {
-        return fill.isGradient() && ! fill.gradient->isRadial && fill.gradient->point1.x == fill.gradient->point2.x && fill.gradient->isOpaque();
-    }
-} // namespace
-
-void SpectrumAnalyser::updateFillPaths()
-{
-    const auto height = plot.getHeight();
-    const auto inputShown = inputTask != nullptr && showInput && inputOptions.drawFill && ! inputContour.empty();
-
-    // Two pixels below the contour's lowest point the input is solid, its antialiased edge included.
-    inputInteriorTop.resize (inputLowestY.size());
-    for (size_t s = 0; s < inputLowestY.size(); ++s)
-        inputInteriorTop[s] = ! inputShown || inputLowestY[s] < 0.0f ? height
-                                                                      : juce::jmin (height, (int) std::ceil (inputLowestY[s]) + 2);
-
-    // Where a contour runs below its staircase the winding turns and that band is filled too;
-    // for the output it lies inside the input's shape, which is drawn over it.
-    closeAlongSteps (inputBandPath, inputShown ? inputContour : std::vector<juce::Point<float>> {}, inputInteriorTop, stripWidth, (float) getWidth(), (float) height);
-    closeAlongSteps (outputFillPath, outputContour, inputInteriorTop, stripWidth, (float) getWidth(), (float) height);
 }
 
 juce::FillType SpectrumAnalyser::getFill (const juce::Path& path, const DrawOptions& options) const
@@ -328,79 +272,14 @@ std::vector<std::pair<double, juce::Colour>> SpectrumAnalyser::outputFillColours
     return {};
 }
 
-void SpectrumAnalyser::drawSpectrum (juce::Graphics& g, const juce::Path& path, const juce::Path& fillPath, const DrawOptions& options) const
+SpectrumLayer::Scene SpectrumAnalyser::getScene() const
 {
-    if (options.drawFill && ! path.isEmpty())
-    {
-        g.setFillType (getFill (path, options));
-        g.fillPath (fillPath);
-    }
-
-    g.setColour (colours::bgShadow);
-    g.fillRect (0, getHeight() - 1, getWidth(), 1);
-}
-
-void SpectrumAnalyser::drawInput (juce::Graphics& g) const
-{
-    const auto fill = getFill (inputPath, inputOptions);
-    if (! inputOptions.drawFill || inputPath.isEmpty() || ! isOpaqueVertical (fill) || inputInteriorTop.empty())
-    {
-        drawSpectrum (g, inputPath, inputPath, inputOptions);
-        return;
-    }
-
-    g.setFillType (fill);
-    g.fillPath (inputBandPath);
-
-    // The interior, in runs of rows that the gradient gives one colour, each as rectangles over
-    // the strips whose interior has begun.
-    const auto& gradient = *fill.gradient;
-    const auto y1 = gradient.point1.y, span = gradient.point2.y - gradient.point1.y;
-    const auto colourOfRow = [&] (int y)
-    {
-        return gradient.getColourAtPosition (span != 0.0f ? juce::jlimit (0.0, 1.0, (double) (((float) y - y1) / span)) : 1.0);
-    };
-
-    const auto height = getHeight();
-    const auto numStrips = (int) inputInteriorTop.size();
-    auto runTop = *std::min_element (inputInteriorTop.begin(), inputInteriorTop.end());
-    const auto clipBounds = g.getClipBounds();
-    runTop = juce::jmax (runTop, clipBounds.getY());
-    const auto bottom = juce::jmin (height, clipBounds.getBottom());
-    while (runTop < bottom)
-    {
-        const auto colour = colourOfRow (runTop);
-        auto runBottom = runTop + 1;
-        while (runBottom < bottom && colourOfRow (runBottom) == colour)
-            ++runBottom;
-
-        g.setColour (colour);
-        for (int s = 0; s < numStrips;)
-        {
-            const auto top = juce::jmax (runTop, inputInteriorTop[(size_t) s]);
-            if (top >= runBottom)
-            {
-                ++s;
-                continue;
-            }
-            // Neighbouring strips whose interior starts at the same row share one rectangle.
-            auto last = s + 1;
-            while (last < numStrips && juce::jmax (runTop, inputInteriorTop[(size_t) last]) == top)
-                ++last;
-            g.fillRect (s * stripWidth, top, juce::jmin (getWidth(), last * stripWidth) - s * stripWidth, runBottom - top);
-            s = last;
-        }
-        runTop = runBottom;
-    }
-
-    g.setColour (colours::bgShadow);
-    g.fillRect (0, height - 1, getWidth(), 1);
+    return { outputPath, getFill (outputPath, outputOptions), inputPath, getFill (inputPath, inputOptions), colours::bgShadow };
 }
 
 void SpectrumAnalyser::paint (juce::Graphics& g)
 {
-    drawSpectrum (g, outputPath, outputFillPath, outputOptions);
-    drawInput (g);
+    layer.draw (g, getLocalBounds(), getScene());
 }
 
 } // namespace brantel

@@ -5,6 +5,7 @@
 #include "foundation/MessageThreadTimer.h"
 #include "foundation/Parameters.h"
 #include "foundation/SpectrumPlotBase.h"
+#include "gui/eq/SpectrumLayer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -16,13 +17,16 @@ namespace brantel
 {
 /**
     Draws the plug-in's input and output spectra as filled shapes on a spectrum plot's axes,
-    behind the plot, and lets every click through to it. The output's fill takes the colours of
-    the chosen saturator, so the display also hints at the active colour.
+    over the display's background and behind the plot, and lets every click through to it. The
+    output's fill takes the colours of the chosen saturator, so the display also hints at the
+    active colour.
 
     The spectra come from two background tasks, which run only while this component is
     visible; a 31 ms timer rebuilds the shapes from their latest frames, and repaints only
     when the levels moved by a visible amount (silence, or a display holding still, paints
-    nothing).
+    nothing), and then only around the edges that moved. The picture is kept in a
+    SpectrumLayer, so a repaint copies pixels composed once rather than filling the shapes
+    again; the component is opaque, so nothing behind it is painted either.
 */
 class SpectrumAnalyser : public juce::Component
 {
@@ -46,8 +50,13 @@ public:
         const foundation::ChoiceParameter& saturationType;
     };
 
-    /** Either task may be missing; its spectrum is then not drawn. */
-    SpectrumAnalyser (const foundation::SpectrumPlotBase& plot, Task* inputTask, Task* outputTask, Saturators saturators);
+    /** Either task may be missing; its spectrum is then not drawn. background paints what lies
+        under the spectra, over the component's bounds. */
+    SpectrumAnalyser (const foundation::SpectrumPlotBase& plot,
+                      Task* inputTask,
+                      Task* outputTask,
+                      Saturators saturators,
+                      SpectrumLayer::BackgroundPainter background);
     ~SpectrumAnalyser() override;
 
     void paint (juce::Graphics& g) override;
@@ -70,13 +79,13 @@ public:
     /** The fill paint gives a shape drawn with these options, for the current saturator settings. */
     juce::FillType getFill (const juce::Path& path, const DrawOptions& options) const;
 
+    /** What the display shows now: both shapes with their fills. */
+    SpectrumLayer::Scene getScene() const;
+
     /** The colours across the output's radial fill for a curve (none for none), centre first. */
     static std::vector<std::pair<double, juce::Colour>> outputFillColours (SaturatorKind kind);
 
 private:
-    void drawSpectrum (juce::Graphics& g, const juce::Path& path, const juce::Path& fillPath, const DrawOptions& options) const;
-    void drawInput (juce::Graphics& g) const;
-    void updateFillPaths();
     /** True when the levels are those last drawn, within a fraction of a pixel; otherwise takes them as drawn. */
     bool levelsUnchanged (const std::vector<float>& levels, int binCount, std::vector<float>& drawn) const;
 
@@ -95,25 +104,16 @@ private:
     /** True when the anchors moved, which changes the colour of every filled pixel. */
     bool updateFillAnchors();
 
+    /** Per strip of columns, the highest and lowest the shape's edge reaches there: a frame
+        repaints, strip by strip, from the highest either its edge or the last one reached to
+        the lowest. */
+    static constexpr int stripWidth = 4;
     using Span = std::pair<float, float>;
     static constexpr Span noSpan { std::numeric_limits<float>::max(), std::numeric_limits<float>::lowest() };
     std::vector<Span> inputSpans, outputSpans, previousSpans;
     std::vector<float> inputDrawnLevels, outputDrawnLevels;
     std::vector<juce::Point<float>> columnPoints;
     int drawnSaturator = -2;
-
-    /**
-        Filling the shapes is most of the display's cost, so only what shows is filled pixel by
-        pixel. Per narrow column strip, the input's shape is solid below the lowest point of its
-        contour there (its interior top): the output under it is not filled there, and the
-        input's vertical gradient fills that interior as rows of one colour, leaving the
-        gradient proper to the band along the contour.
-    */
-    static constexpr int stripWidth = 4;
-    std::vector<float> inputLowestY;
-    std::vector<int> inputInteriorTop;
-    std::vector<juce::Point<float>> inputContour, outputContour;
-    juce::Path inputBandPath, outputFillPath;
 
     const DrawOptions inputOptions;
     const DrawOptions outputOptions;
@@ -129,6 +129,7 @@ private:
 
     float inputTopY = 0.0f, outputTopY = 0.0f, meanTopY = 0.0f;
     const Saturators saturators;
+    SpectrumLayer layer;
 
     // Last: stopped before anything its callback reads goes.
     foundation::MessageThreadTimer ticker { [this] { timerCallback(); } };

@@ -1,0 +1,309 @@
+#include "SpectrumLayer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace brantel
+{
+namespace
+{
+    constexpr float noContour = std::numeric_limits<float>::max();
+
+    /** src over dst at a coverage of 0 ... 255, as the renderer blends an antialiased edge. */
+    void blendOver (juce::PixelARGB& dst, const juce::PixelARGB& src, int level) noexcept
+    {
+        if (level >= 255)
+            dst.blend (src);
+        else if (level > 0)
+            dst.blend (src, (juce::uint32) level);
+    }
+} // namespace
+
+SpectrumLayer::SpectrumLayer (BackgroundPainter background)
+    : paintBackground (std::move (background))
+{
+}
+
+void SpectrumLayer::Edge::build (const juce::Path& shape, float scale, int columns)
+{
+    constexpr auto k = samplesPerColumn;
+    heights.assign ((size_t) (columns * k), noContour);
+
+    // The contour and the lines joining it to the bottom corners run left to right; the bottom
+    // edge, the one piece running back, is where every column ends anyway.
+    juce::PathFlatteningIterator it (shape, juce::AffineTransform::scale (scale));
+    while (it.next())
+    {
+        if (! (it.x2 > it.x1))
+            continue;
+        // Sub-column i is sampled at its centre, (i + 0.5) / k.
+        const auto first = juce::jmax (0, (int) std::ceil (it.x1 * (float) k - 0.5f));
+        const auto end = juce::jmin (columns * k, (int) std::ceil (it.x2 * (float) k - 0.5f));
+        const auto slope = (it.y2 - it.y1) / (it.x2 - it.x1);
+        for (auto i = first; i < end; ++i)
+        {
+            const auto h = it.y1 + slope * (((float) i + 0.5f) / (float) k - it.x1);
+            heights[(size_t) i] = juce::jmin (heights[(size_t) i], h);
+        }
+    }
+
+    top.resize ((size_t) columns);
+    bottom.resize ((size_t) columns);
+    for (int c = 0; c < columns; ++c)
+    {
+        const auto from = heights.begin() + c * k;
+        const auto [lowest, highest] = std::minmax_element (from, from + k);
+        top[(size_t) c] = *lowest;
+        bottom[(size_t) c] = *highest;
+    }
+}
+
+void SpectrumLayer::Edge::coverage (int column, juce::Range<int> rows, std::vector<int>& levels, std::vector<float>& partial) const
+{
+    // A sub-column whose contour lies at row r + f covers row r by 1 - f and every row below
+    // it wholly: the levels are the rows' partial coverings plus a running count of the
+    // sub-columns that have begun to cover whole rows.
+    const auto first = rows.getStart(), count = rows.getLength();
+    if ((float) rows.getEnd() <= top[(size_t) column] || (float) first >= bottom[(size_t) column])
+    {
+        levels.assign ((size_t) count, (float) first >= bottom[(size_t) column] ? 255 : 0);
+        return;
+    }
+    levels.assign ((size_t) count + 1, 0);
+    partial.assign ((size_t) count, 0.0f);
+    auto* whole = levels.data();
+
+    auto coveringAll = 0;
+    const auto* h = heights.data() + column * samplesPerColumn;
+    for (int i = 0; i < samplesPerColumn; ++i)
+    {
+        if (! (h[i] < (float) rows.getEnd()))
+            continue;
+        const auto row = (int) std::floor (h[i]);
+        if (row < first)
+        {
+            ++coveringAll;
+            continue;
+        }
+        partial[(size_t) (row - first)] += (float) (row + 1) - h[i];
+        ++whole[row + 1 - first];
+    }
+
+    auto covering = coveringAll;
+    for (int i = 0; i < count; ++i)
+    {
+        covering += whole[i];
+        levels[(size_t) i] = juce::roundToInt (((float) covering + partial[(size_t) i]) * (255.0f / (float) samplesPerColumn));
+    }
+}
+
+juce::Range<int> SpectrumLayer::Edge::rowsDifferingFrom (const Edge& other, int column, int height) const noexcept
+{
+    // Above both contours' highest point a row is empty in both; below both lowest, full in both.
+    const auto highest = juce::jmin (top[(size_t) column], other.top[(size_t) column]);
+    const auto lowest = juce::jmax (bottom[(size_t) column], other.bottom[(size_t) column]);
+    const auto toRow = [height] (float y) { return (int) juce::jlimit (0.0f, (float) height, y); };
+    return { toRow (std::floor (highest)), toRow (std::ceil (lowest)) };
+}
+
+void SpectrumLayer::resize (int width, int height, float newScale)
+{
+    scale = newScale;
+    picture = juce::Image (juce::Image::RGB, width, height, false);
+    background = juce::Image (juce::Image::RGB, width, height, true);
+    outputFillImage = juce::Image (juce::Image::ARGB, width, height, true);
+    if (paintBackground != nullptr)
+    {
+        juce::Graphics g (background);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        paintBackground (g);
+    }
+    fillsSet = false;
+    edgesStale = true;
+    wholeStale = true;
+}
+
+void SpectrumLayer::renderFills (const Scene& scene)
+{
+    if (fillsSet && scene.outputFill == drawnOutputFill && scene.inputFill == drawnInputFill)
+        return;
+
+    if (! fillsSet || scene.outputFill != drawnOutputFill)
+    {
+        drawnOutputFill = scene.outputFill;
+        outputFillImage.clear (outputFillImage.getBounds());
+        juce::Graphics g (outputFillImage);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        g.setFillType (drawnOutputFill);
+        g.fillAll();
+    }
+
+    drawnInputFill = scene.inputFill;
+    const auto& fill = drawnInputFill;
+    jassert (fill.isColour() || (fill.isGradient() && ! fill.gradient->isRadial && fill.gradient->point1.x == fill.gradient->point2.x));
+    inputRows.resize ((size_t) picture.getHeight());
+    for (int y = 0; y < picture.getHeight(); ++y)
+    {
+        auto colour = fill.colour;
+        if (fill.isGradient())
+        {
+            // Taken at the row's top, as the renderer does for a vertical gradient.
+            const auto& gradient = *fill.gradient;
+            const auto span = gradient.point2.y - gradient.point1.y;
+            const auto position = span != 0.0f ? ((float) y / scale - gradient.point1.y) / span : 1.0f;
+            colour = gradient.getColourAtPosition (juce::jlimit (0.0, 1.0, (double) position));
+        }
+        inputRows[(size_t) y] = colour.withMultipliedAlpha (fill.getOpacity()).getPixelARGB();
+    }
+
+    fillsSet = true;
+    wholeStale = true;
+}
+
+struct SpectrumLayer::Composer
+{
+    Composer (SpectrumLayer& layerToCompose, juce::Colour shadowColour)
+        : layer (layerToCompose),
+          shadow (shadowColour.getPixelARGB()),
+          // The shadow is the component's bottom row, however many pixels high that is here.
+          shadowFrom (layer.picture.getHeight() - juce::jmax (1, juce::roundToInt (layer.scale)))
+    {
+    }
+
+    /** Composes the given rows of each column, a strip of columns at a time and row by row
+        within it: the images are stored by rows, so going down a column would touch a cache
+        line of each image at every pixel. */
+    void columns (const std::vector<juce::Range<int>>& rows) const
+    {
+        const auto count = (int) rows.size();
+        for (int first = 0; first < count; first += stripColumns)
+        {
+            const auto end = juce::jmin (count, first + stripColumns);
+            auto top = std::numeric_limits<int>::max(), bottom = std::numeric_limits<int>::min();
+            for (auto x = first; x < end; ++x)
+            {
+                const auto r = rows[(size_t) x];
+                if (r.isEmpty())
+                    continue;
+                layer.outputEdge.coverage (x, r, layer.outputLevels[(size_t) (x - first)], layer.partialCoverage);
+                layer.inputEdge.coverage (x, r, layer.inputLevels[(size_t) (x - first)], layer.partialCoverage);
+                top = juce::jmin (top, r.getStart());
+                bottom = juce::jmax (bottom, r.getEnd());
+            }
+
+            for (auto y = top; y < bottom; ++y)
+                for (auto x = first; x < end; ++x)
+                    if (const auto r = rows[(size_t) x]; r.contains (y))
+                    {
+                        const auto i = (size_t) (y - r.getStart());
+                        pixel (x, y, layer.outputLevels[(size_t) (x - first)][i], layer.inputLevels[(size_t) (x - first)][i]);
+                    }
+        }
+    }
+
+    void pixel (int x, int y, int outputLevel, int inputLevel) const noexcept
+    {
+        auto* target = reinterpret_cast<juce::PixelRGB*> (out.getPixelPointer (x, y));
+        const auto& inputColour = layer.inputRows[(size_t) y];
+        if (inputLevel >= 255 && inputColour.getAlpha() == 255 && y < shadowFrom)
+        {
+            target->set (inputColour);
+            return;
+        }
+
+        juce::PixelARGB c;
+        const auto& fill = *reinterpret_cast<const juce::PixelARGB*> (outputFill.getPixelPointer (x, y));
+        if (outputLevel >= 255 && fill.getAlpha() == 255)
+        {
+            c = fill;
+        }
+        else
+        {
+            c.set (*reinterpret_cast<const juce::PixelRGB*> (under.getPixelPointer (x, y)));
+            blendOver (c, fill, outputLevel);
+        }
+        if (y >= shadowFrom)
+            c.blend (shadow);
+        blendOver (c, inputColour, inputLevel);
+        if (y >= shadowFrom)
+            c.blend (shadow);
+        target->set (c);
+    }
+
+    SpectrumLayer& layer;
+    const juce::Image::BitmapData out { layer.picture, juce::Image::BitmapData::writeOnly };
+    const juce::Image::BitmapData under { layer.background, juce::Image::BitmapData::readOnly };
+    const juce::Image::BitmapData outputFill { layer.outputFillImage, juce::Image::BitmapData::readOnly };
+    const juce::PixelARGB shadow;
+    const int shadowFrom;
+};
+
+void SpectrumLayer::composeAll (juce::Colour shadow)
+{
+    firstRows.assign ((size_t) picture.getWidth(), { 0, picture.getHeight() });
+    const Composer composer { *this, shadow };
+    composer.columns (firstRows);
+}
+
+void SpectrumLayer::composeChangedRows (juce::Colour shadow)
+{
+    // Each column's rows that changed under either contour: one run, or two apart.
+    const auto width = picture.getWidth(), height = picture.getHeight();
+    firstRows.resize ((size_t) width);
+    secondRows.assign ((size_t) width, {});
+    for (int x = 0; x < width; ++x)
+    {
+        const auto output = outputEdge.rowsDifferingFrom (previousOutputEdge, x, height);
+        const auto input = inputEdge.rowsDifferingFrom (previousInputEdge, x, height);
+        if (output.isEmpty() || input.isEmpty() || output.intersects (input))
+        {
+            firstRows[(size_t) x] = output.isEmpty() ? input : input.isEmpty() ? output : output.getUnionWith (input);
+        }
+        else
+        {
+            firstRows[(size_t) x] = output;
+            secondRows[(size_t) x] = input;
+        }
+    }
+
+    const Composer composer { *this, shadow };
+    composer.columns (firstRows);
+    composer.columns (secondRows);
+}
+
+void SpectrumLayer::draw (juce::Graphics& g, juce::Rectangle<int> bounds, const Scene& scene)
+{
+    const auto newScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto width = juce::roundToInt ((float) bounds.getWidth() * newScale);
+    const auto height = juce::roundToInt ((float) bounds.getHeight() * newScale);
+    if (width <= 0 || height <= 0)
+        return;
+
+    if (newScale != scale || picture.getWidth() != width || picture.getHeight() != height)
+        resize (width, height, newScale);
+    renderFills (scene);
+    if (edgesStale)
+    {
+        std::swap (outputEdge, previousOutputEdge);
+        std::swap (inputEdge, previousInputEdge);
+        outputEdge.build (scene.output, scale, width);
+        inputEdge.build (scene.input, scale, width);
+        edgesStale = false;
+        if (! wholeStale)
+            composeChangedRows (scene.shadow);
+    }
+
+    if (wholeStale)
+        composeAll (scene.shadow);
+    wholeStale = false;
+
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.setOpacity (1.0f);
+    if (scale == 1.0f)
+        g.drawImageAt (picture, 0, 0);
+    else
+        g.drawImageTransformed (picture, juce::AffineTransform::scale (1.0f / scale));
+}
+
+} // namespace brantel

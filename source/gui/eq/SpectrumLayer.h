@@ -1,0 +1,88 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <functional>
+#include <vector>
+
+namespace brantel
+{
+/**
+    The spectra's picture, kept in an image: the display's background with the output's shape
+    filled over it, then the input's, then a shadow line along the bottom.
+
+    Each shape is closed to the bottom edge under a contour that runs left to right, so it is a
+    height field: a column of pixels is empty above the contour and filled below it. That lets
+    the picture be filled here column by column, antialiased from the contour's height at
+    several points across each column. When the shapes change, only the rows between a
+    column's old and new contours can change, and only those are composed again, rather than
+    have the renderer fill both paths and the background under them at every repaint. Painting
+    is then one copy of the repainted area.
+
+    Everything is laid out in the component's coordinates and drawn at the physical pixel scale
+    of the context it is drawn into.
+*/
+class SpectrumLayer
+{
+public:
+    using BackgroundPainter = std::function<void (juce::Graphics&)>;
+
+    /** What to draw. The input's fill is a colour or a vertical gradient. */
+    struct Scene
+    {
+        const juce::Path& output;
+        juce::FillType outputFill;
+        const juce::Path& input;
+        juce::FillType inputFill;
+        juce::Colour shadow;
+    };
+
+    explicit SpectrumLayer (BackgroundPainter background);
+
+    /** The shapes' paths changed since the last draw. */
+    void shapesChanged() noexcept { edgesStale = true; }
+
+    /** Brings the picture up to date with the scene, then draws it over bounds' size at the origin. */
+    void draw (juce::Graphics& g, juce::Rectangle<int> bounds, const Scene& scene);
+
+    /** Sub-columns per pixel column at which a contour's height is sampled for antialiasing. */
+    static constexpr int samplesPerColumn = 16;
+
+private:
+    /** A contour at the picture's resolution: its height at each sub-column, and per column
+        the highest and lowest of those. */
+    struct Edge
+    {
+        std::vector<float> heights;
+        std::vector<float> top, bottom;
+
+        void build (const juce::Path& shape, float scale, int columns);
+        /** How much of each of a column's rows lies under the contour, 0 ... 255, into levels. */
+        void coverage (int column, juce::Range<int> rows, std::vector<int>& levels, std::vector<float>& partial) const;
+        /** The rows of a column whose coverage may differ between this contour and another. */
+        juce::Range<int> rowsDifferingFrom (const Edge& other, int column, int height) const noexcept;
+    };
+
+    void resize (int width, int height, float scale);
+    void renderFills (const Scene& scene);
+    void composeAll (juce::Colour shadow);
+    void composeChangedRows (juce::Colour shadow);
+    struct Composer;
+    static constexpr int stripColumns = 32;
+    std::vector<juce::Range<int>> firstRows, secondRows;
+    std::array<std::vector<int>, stripColumns> outputLevels, inputLevels;
+    std::vector<float> partialCoverage;
+
+    const BackgroundPainter paintBackground;
+
+    juce::Image picture, background, outputFillImage;
+    std::vector<juce::PixelARGB> inputRows;
+    Edge outputEdge, inputEdge, previousOutputEdge, previousInputEdge;
+    juce::FillType drawnOutputFill, drawnInputFill;
+
+    float scale = 0.0f;
+    bool wholeStale = true, edgesStale = true, fillsSet = false;
+};
+
+} // namespace brantel
