@@ -117,12 +117,22 @@ void SpectrumAnalyserBackgroundTask::prepareTask (double sampleRate, int, int& r
 
     spreadLower.resize (static_cast<size_t> (binCount));
     spreadUpper.resize (static_cast<size_t> (binCount));
-    candidates.resize (static_cast<size_t> (binCount));
+    spreadRow.resize (static_cast<size_t> (binCount));
+    runRows = 1;
     for (int k = 0; k < binCount; ++k)
     {
-        spreadLower[static_cast<size_t> (k)] = std::max (0, static_cast<int> (k / spreadStep));
-        spreadUpper[static_cast<size_t> (k)] = std::min (static_cast<int> (k * spreadStep) + 1, binCount - 1);
+        const auto lower = std::max (0, static_cast<int> (k / spreadStep));
+        // Never empty: the last bin's range ends at it but starts well below it.
+        const auto upper = std::max (lower + 1, std::min (static_cast<int> (k * spreadStep) + 1, binCount - 1));
+        spreadLower[static_cast<size_t> (k)] = lower;
+        spreadUpper[static_cast<size_t> (k)] = upper;
+        auto row = 0;
+        while ((2 << row) <= upper - lower)
+            ++row;
+        spreadRow[static_cast<size_t> (k)] = row;
+        runRows = std::max (runRows, row + 1);
     }
+    runMaxima.assign (static_cast<size_t> (runRows * binCount), 0.0f);
 
     const std::lock_guard<std::recursive_mutex> guard (lock);
 
@@ -213,37 +223,35 @@ void SpectrumAnalyserBackgroundTask::computeFrameLevels()
 
 float SpectrumAnalyserBackgroundTask::spreadAndSmooth()
 {
-    // Raw pointers and a local count: writes through the int queue could otherwise alias the
-    // members, and the compiler would reload them on every bin.
+    // Raw pointers and a local count, so the compiler need not reload members that the stores
+    // could alias.
     const auto numBins = binCount;
-    const auto* levels = frameLevels.data();
+    auto* runs = runMaxima.data();
+    std::copy (frameLevels.begin(), frameLevels.end(), runs);
+    // Row r holds the maximum over the 2^r bins from each bin on, where they fit.
+    for (int r = 1; r < runRows; ++r)
+    {
+        const auto* previous = runs + (r - 1) * numBins;
+        auto* row = runs + r * numBins;
+        const auto half = 1 << (r - 1);
+        for (int i = 0; i + 2 * half <= numBins; ++i)
+            row[i] = std::max (previous[i], previous[i + half]);
+    }
+
     const auto* lowerEnds = spreadLower.data();
     const auto* upperEnds = spreadUpper.data();
-    auto* queue = candidates.data();
+    const auto* rows = spreadRow.data();
     auto* display = displayLevels.data();
     auto* memory = smoothingMemory.data();
-
-    // queue[head ... tail) holds bin indices in the current range, their levels falling; the
-    // first is the loudest.
-    int head = 0, tail = 0, nextBin = 0;
     float largestMove = 0.0f;
 
     const std::lock_guard<std::recursive_mutex> guard (lock);
 
     for (int k = 0; k < numBins; ++k)
     {
-        for (const auto upper = upperEnds[k]; nextBin < upper; ++nextBin)
-        {
-            while (tail > head && levels[queue[tail - 1]] <= levels[nextBin])
-                --tail;
-            queue[tail++] = nextBin;
-        }
-
-        const auto lower = lowerEnds[k];
-        while (head < tail && queue[head] < lower)
-            ++head;
-
-        const auto loudest = levels[head < tail ? queue[head] : lower];
+        // Two runs of the row's length, one from each end of the range, cover it between them.
+        const auto* row = runs + rows[k] * numBins;
+        const auto loudest = std::max (row[lowerEnds[k]], row[upperEnds[k] - (1 << rows[k])]);
         const auto smoothed = newFrameWeight * loudest + (1.0f - newFrameWeight) * memory[k];
         largestMove = std::max (largestMove, std::abs (smoothed - display[k]));
         display[k] = smoothed;

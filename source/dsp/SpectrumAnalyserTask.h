@@ -62,9 +62,14 @@ private:
     struct Transform;
     std::unique_ptr<Transform> transform;
 
-    // Each display bin k takes the loudest frame level in [spreadLower[k], spreadUpper[k]); both
-    // ends only grow with k, so a running maximum over a queue of candidates does it in one pass.
-    std::vector<int> spreadLower, spreadUpper, candidates;
+    // Each display bin k takes the loudest frame level in [spreadLower[k], spreadUpper[k]). A
+    // table of maxima over runs of 1, 2, 4 ... bins (each row from the one before, in vector
+    // loops) gives any range's as the larger of two overlapping runs: spreadRow[k] is the row
+    // of the longest run that fits in k's range. Branch-free, where a running maximum over a
+    // queue of candidates mispredicts on every bin.
+    std::vector<int> spreadLower, spreadUpper, spreadRow;
+    std::vector<float> runMaxima;
+    int runRows = 0;
 
     std::vector<float> frequencyAxis;
     std::vector<float> frameLevels;
