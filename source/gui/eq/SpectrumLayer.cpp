@@ -112,7 +112,6 @@ void SpectrumLayer::resize (int width, int height, float newScale)
     scale = newScale;
     picture = juce::Image (juce::Image::RGB, width, height, false);
     background = juce::Image (juce::Image::RGB, width, height, true);
-    outputFillImage = juce::Image (juce::Image::ARGB, width, height, true);
     if (paintBackground != nullptr)
     {
         juce::Graphics g (background);
@@ -124,39 +123,61 @@ void SpectrumLayer::resize (int width, int height, float newScale)
     wholeStale = true;
 }
 
+void SpectrumLayer::FillColours::set (const juce::FillType& fill, float scale)
+{
+    if (! fill.isGradient())
+    {
+        kind = Kind::solid;
+        colour = fill.colour.withMultipliedAlpha (fill.getOpacity()).getPixelARGB();
+        return;
+    }
+
+    auto gradient = *fill.gradient;
+    gradient.multiplyOpacity (fill.getOpacity());
+    const auto toPixels = fill.transform.scaled (scale);
+    lastEntry = gradient.createLookupTable (toPixels, table) - 1;
+
+    // The renderer samples a gradient at pixel centres, which lie half a pixel into each pixel.
+    const auto p1 = gradient.point1.transformedBy (toPixels).toDouble() - juce::Point<double> (0.5, 0.5);
+    const auto p2 = gradient.point2.transformedBy (toPixels).toDouble() - juce::Point<double> (0.5, 0.5);
+    jassert (gradient.isRadial ? fill.transform.isOnlyTranslation() : true);
+    kind = gradient.isRadial ? Kind::radial : Kind::linear;
+    start = p1;
+    direction = p2 - p1;
+    lengthSquared = juce::jmax (1.0e-12, direction.x * direction.x + direction.y * direction.y);
+    entriesPerPixel = lastEntry / std::sqrt (lengthSquared);
+}
+
+juce::PixelARGB SpectrumLayer::FillColours::at (int x, int y) const noexcept
+{
+    const auto dx = x - start.x, dy = y - start.y;
+    switch (kind)
+    {
+        case Kind::solid:
+            return colour;
+        case Kind::linear:
+        {
+            const auto along = (dx * direction.x + dy * direction.y) / lengthSquared;
+            return table[juce::jlimit (0, lastEntry, (int) std::floor (along * lastEntry))];
+        }
+        case Kind::radial:
+        {
+            const auto distanceSquared = dx * dx + dy * dy;
+            return table[distanceSquared >= lengthSquared ? lastEntry : juce::roundToInt (std::sqrt (distanceSquared) * entriesPerPixel)];
+        }
+    }
+    return colour;
+}
+
 void SpectrumLayer::renderFills (const Scene& scene)
 {
     if (fillsSet && scene.outputFill == drawnOutputFill && scene.inputFill == drawnInputFill)
         return;
 
-    if (! fillsSet || scene.outputFill != drawnOutputFill)
-    {
-        drawnOutputFill = scene.outputFill;
-        outputFillImage.clear (outputFillImage.getBounds());
-        juce::Graphics g (outputFillImage);
-        g.addTransform (juce::AffineTransform::scale (scale));
-        g.setFillType (drawnOutputFill);
-        g.fillAll();
-    }
-
+    drawnOutputFill = scene.outputFill;
     drawnInputFill = scene.inputFill;
-    const auto& fill = drawnInputFill;
-    jassert (fill.isColour() || (fill.isGradient() && ! fill.gradient->isRadial && fill.gradient->point1.x == fill.gradient->point2.x));
-    inputRows.resize ((size_t) picture.getHeight());
-    for (int y = 0; y < picture.getHeight(); ++y)
-    {
-        auto colour = fill.colour;
-        if (fill.isGradient())
-        {
-            // Taken at the row's top, as the renderer does for a vertical gradient.
-            const auto& gradient = *fill.gradient;
-            const auto span = gradient.point2.y - gradient.point1.y;
-            const auto position = span != 0.0f ? ((float) y / scale - gradient.point1.y) / span : 1.0f;
-            colour = gradient.getColourAtPosition (juce::jlimit (0.0, 1.0, (double) position));
-        }
-        inputRows[(size_t) y] = colour.withMultipliedAlpha (fill.getOpacity()).getPixelARGB();
-    }
-
+    outputColours.set (drawnOutputFill, scale);
+    inputColours.set (drawnInputFill, scale);
     fillsSet = true;
     wholeStale = true;
 }
@@ -205,7 +226,7 @@ struct SpectrumLayer::Composer
     void pixel (int x, int y, int outputLevel, int inputLevel) const noexcept
     {
         auto* target = reinterpret_cast<juce::PixelRGB*> (out.getPixelPointer (x, y));
-        const auto& inputColour = layer.inputRows[(size_t) y];
+        const auto inputColour = inputLevel > 0 ? layer.inputColours.at (x, y) : juce::PixelARGB();
         if (inputLevel >= 255 && inputColour.getAlpha() == 255 && y < shadowFrom)
         {
             target->set (inputColour);
@@ -213,7 +234,7 @@ struct SpectrumLayer::Composer
         }
 
         juce::PixelARGB c;
-        const auto& fill = *reinterpret_cast<const juce::PixelARGB*> (outputFill.getPixelPointer (x, y));
+        const auto fill = outputLevel > 0 ? layer.outputColours.at (x, y) : juce::PixelARGB();
         if (outputLevel >= 255 && fill.getAlpha() == 255)
         {
             c = fill;
@@ -234,7 +255,6 @@ struct SpectrumLayer::Composer
     SpectrumLayer& layer;
     const juce::Image::BitmapData out { layer.picture, juce::Image::BitmapData::writeOnly };
     const juce::Image::BitmapData under { layer.background, juce::Image::BitmapData::readOnly };
-    const juce::Image::BitmapData outputFill { layer.outputFillImage, juce::Image::BitmapData::readOnly };
     const juce::PixelARGB shadow;
     const int shadowFrom;
 };

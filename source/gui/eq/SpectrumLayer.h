@@ -28,7 +28,7 @@ class SpectrumLayer
 public:
     using BackgroundPainter = std::function<void (juce::Graphics&)>;
 
-    /** What to draw. The input's fill is a colour or a vertical gradient. */
+    /** What to draw. */
     struct Scene
     {
         const juce::Path& output;
@@ -64,6 +64,25 @@ private:
         juce::Range<int> rowsDifferingFrom (const Edge& other, int column, int height) const noexcept;
     };
 
+    /** A fill's colour at any pixel, worked out as the renderer works it out: a table of the
+        gradient's colours, looked up by the pixel centre's position along the gradient. */
+    class FillColours
+    {
+    public:
+        void set (const juce::FillType& fill, float scale);
+        juce::PixelARGB at (int x, int y) const noexcept;
+
+    private:
+        enum class Kind { solid, linear, radial };
+        Kind kind = Kind::solid;
+        juce::PixelARGB colour;
+        juce::HeapBlock<juce::PixelARGB> table;
+        int lastEntry = 0;
+        // In pixels, as seen from the pixels' centres.
+        juce::Point<double> start, direction;
+        double lengthSquared = 1.0, entriesPerPixel = 0.0;
+    };
+
     void resize (int width, int height, float scale);
     void renderFills (const Scene& scene);
     void composeAll (juce::Colour shadow);
@@ -76,8 +95,8 @@ private:
 
     const BackgroundPainter paintBackground;
 
-    juce::Image picture, background, outputFillImage;
-    std::vector<juce::PixelARGB> inputRows;
+    juce::Image picture, background;
+    FillColours outputColours, inputColours;
     Edge outputEdge, inputEdge, previousOutputEdge, previousInputEdge;
     juce::FillType drawnOutputFill, drawnInputFill;
 
