@@ -3,6 +3,7 @@
 #include "gui/lnf/Colours.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <mutex>
 
@@ -143,15 +144,33 @@ void SpectrumAnalyser::updatePlotPath (juce::Path& path, Task& task)
         // Towards the top of the range many bins share a pixel column; each column keeps only
         // its loudest, which is all that shows of them, and the shape stays as many pieces as
         // the plot has columns rather than bins. Where bins lie further apart, each is a point.
+        // The bins' x stay put while the plot's width and the task's axis do: a logarithm per
+        // bin is worked out once, not at every frame.
+        auto& positions = isInput ? inputBinPositions : outputBinPositions;
+        const auto spacing = binCount > 1 ? freqs[1] : 0.0f;
+        if (positions.x.size() != (size_t) binCount || positions.width != plot.getWidth() || positions.spacing != spacing)
+        {
+            positions.x.resize ((size_t) binCount);
+            for (int d = 0; d < binCount; ++d)
+            {
+                const auto f = freqs[(size_t) d];
+                positions.x[(size_t) d] = f < 0.5f * minFrequencyHz || f > 1.01f * maxFrequencyHz ? std::numeric_limits<float>::quiet_NaN()
+                                                                                                   : plot.getXCoordinateForFrequency (f);
+            }
+            positions.width = plot.getWidth();
+            positions.spacing = spacing;
+        }
+        const auto& binX = positions.x;
+
         columnPoints.clear();
         auto column = std::numeric_limits<int>::min();
         for (int d = 0; d < binCount; ++d)
         {
-            const auto f = freqs[(size_t) d];
-            if (f < 0.5f * minFrequencyHz || f > 1.01f * maxFrequencyHz)
+            // Bins outside the plot's range, by a margin, are left out.
+            if (std::isnan (binX[(size_t) d]))
                 continue;
 
-            const juce::Point<float> p { plot.getXCoordinateForFrequency (f), plot.getYCoordinateForDecibels (levels[(size_t) d]) };
+            const juce::Point<float> p { binX[(size_t) d], plot.getYCoordinateForDecibels (levels[(size_t) d]) };
             topY = juce::jmin (topY, p.y);
             const auto pointColumn = (int) std::floor (p.x);
             if (pointColumn != column || columnPoints.empty())

@@ -114,6 +114,15 @@ private:
     std::vector<float> inputDrawnLevels, outputDrawnLevels;
     std::vector<juce::Point<float>> columnPoints;
     int drawnSaturator = -2;
+    /** Each bin's x on the plot (NaN outside its range), for the width and the task's bin
+        spacing they were worked out for. */
+    struct BinPositions
+    {
+        std::vector<float> x;
+        int width = -1;
+        float spacing = -1.0f;
+    };
+    BinPositions inputBinPositions, outputBinPositions;
 
     const DrawOptions inputOptions;
     const DrawOptions outputOptions;
