@@ -2,6 +2,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <vector>
+
 namespace
 {
 using brantel::SpectrumAnalyserTask::SpectrumAnalyserBackgroundTask;
@@ -9,27 +11,33 @@ using brantel::SpectrumAnalyserTask::SpectrumAnalyserBackgroundTask;
 // Both analysers (input and output) compute a frame every 10 ms while the display is open.
 constexpr double framesPerSecondForBoth = 2.0 * 100.0;
 
-juce::AudioBuffer<float> noise (int numSamples)
+juce::AudioBuffer<float> noise (int numSamples, int seed = 1)
 {
     juce::AudioBuffer<float> data (2, numSamples);
-    juce::Random random (1);
+    juce::Random random (seed);
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < numSamples; ++i)
             data.setSample (ch, i, random.nextFloat() - 0.5f);
     return data;
 }
 
-/** One frame on the background thread, at the FFT size the rate calls for. */
+/** One frame on the background thread, at the FFT size the rate calls for. Frames of
+    different noise take turns, as live audio gives each frame new levels: one frame over and
+    over would let the processor learn its branches. */
 void BM_SpectrumFrame (benchmark::State& state)
 {
     const auto sampleRate = static_cast<double> (state.range (0));
     SpectrumAnalyserBackgroundTask task;
     task.prepare (sampleRate, 512, 2);
-    const auto data = noise (task.getFFTSize());
+    std::vector<juce::AudioBuffer<float>> frames;
+    for (int seed = 1; seed <= 8; ++seed)
+        frames.push_back (noise (task.getFFTSize(), seed));
 
+    size_t next = 0;
     for (auto _ : state)
     {
-        task.runTask (data);
+        task.runTask (frames[next]);
+        next = (next + 1) % frames.size();
         benchmark::ClobberMemory();
     }
 
