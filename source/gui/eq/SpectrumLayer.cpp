@@ -169,7 +169,7 @@ juce::PixelARGB SpectrumLayer::FillColours::at (int x, int y) const noexcept
     return colour;
 }
 
-void SpectrumLayer::renderFills (const Scene& scene)
+void SpectrumLayer::updateFills (const Scene& scene)
 {
     if (fillsSet && scene.outputFill == drawnOutputFill && scene.inputFill == drawnInputFill)
         return;
@@ -302,7 +302,7 @@ void SpectrumLayer::draw (juce::Graphics& g, juce::Rectangle<int> bounds, const 
 
     if (newScale != scale || picture.getWidth() != width || picture.getHeight() != height)
         resize (width, height, newScale);
-    renderFills (scene);
+    updateFills (scene);
     if (edgesStale)
     {
         std::swap (outputEdge, previousOutputEdge);

@@ -46,10 +46,10 @@ public:
     /** Brings the picture up to date with the scene, then draws it over bounds' size at the origin. */
     void draw (juce::Graphics& g, juce::Rectangle<int> bounds, const Scene& scene);
 
+private:
     /** Sub-columns per pixel column at which a contour's height is sampled for antialiasing. */
     static constexpr int samplesPerColumn = 16;
 
-private:
     /** A contour at the picture's resolution: its height at each sub-column, and per column
         the highest and lowest of those. */
     struct Edge
@@ -84,7 +84,7 @@ private:
     };
 
     void resize (int width, int height, float scale);
-    void renderFills (const Scene& scene);
+    void updateFills (const Scene& scene);
     void composeAll (juce::Colour shadow);
     void composeChangedRows (juce::Colour shadow);
     struct Composer;
