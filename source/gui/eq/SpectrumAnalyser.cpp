@@ -141,9 +141,6 @@ void SpectrumAnalyser::updatePlotPath (juce::Path& path, Task& task)
         spans.assign (numStrips, noSpan);
         topY = std::numeric_limits<float>::max();
 
-        // Towards the top of the range many bins share a pixel column; each column keeps only
-        // its loudest, which is all that shows of them, and the shape stays as many pieces as
-        // the plot has columns rather than bins. Where bins lie further apart, each is a point.
         // The bins' x stay put while the plot's width and the task's axis do: a logarithm per
         // bin is worked out once, not at every frame.
         auto& positions = isInput ? inputBinPositions : outputBinPositions;
@@ -162,6 +159,9 @@ void SpectrumAnalyser::updatePlotPath (juce::Path& path, Task& task)
         }
         const auto& binX = positions.x;
 
+        // Towards the top of the range many bins share a pixel column; each column keeps only
+        // its loudest, which is all that shows of them, and the shape stays as many pieces as
+        // the plot has columns rather than bins. Where bins lie further apart, each is a point.
         columnPoints.clear();
         auto column = std::numeric_limits<int>::min();
         for (int d = 0; d < binCount; ++d)

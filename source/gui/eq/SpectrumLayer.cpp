@@ -140,7 +140,7 @@ void SpectrumLayer::FillColours::set (const juce::FillType& fill, float scale)
     // The renderer samples a gradient at pixel centres, which lie half a pixel into each pixel.
     const auto p1 = gradient.point1.transformedBy (toPixels).toDouble() - juce::Point<double> (0.5, 0.5);
     const auto p2 = gradient.point2.transformedBy (toPixels).toDouble() - juce::Point<double> (0.5, 0.5);
-    jassert (gradient.isRadial ? fill.transform.isOnlyTranslation() : true);
+    jassert (! gradient.isRadial || fill.transform.isOnlyTranslation());
     kind = gradient.isRadial ? Kind::radial : Kind::linear;
     start = p1;
     direction = p2 - p1;
@@ -226,7 +226,7 @@ struct SpectrumLayer::Composer
     void pixel (int x, int y, int outputLevel, int inputLevel) const noexcept
     {
         auto* target = reinterpret_cast<juce::PixelRGB*> (out.getPixelPointer (x, y));
-        const auto inputColour = inputLevel > 0 ? layer.inputColours.at (x, y) : juce::PixelARGB();
+        const auto inputColour = inputLevel > 0 ? layer.inputColours.at (x, y) : juce::PixelARGB (0, 0, 0, 0);
         if (inputLevel >= 255 && inputColour.getAlpha() == 255 && y < shadowFrom)
         {
             target->set (inputColour);
@@ -234,7 +234,7 @@ struct SpectrumLayer::Composer
         }
 
         juce::PixelARGB c;
-        const auto fill = outputLevel > 0 ? layer.outputColours.at (x, y) : juce::PixelARGB();
+        const auto fill = outputLevel > 0 ? layer.outputColours.at (x, y) : juce::PixelARGB (0, 0, 0, 0);
         if (outputLevel >= 255 && fill.getAlpha() == 255)
         {
             c = fill;
