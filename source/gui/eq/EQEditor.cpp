@@ -11,7 +11,7 @@ EQEditor::EQEditor (foundation::eq::EQBandParams& band,
                     SpectrumAnalyser::Task& outputSpectrum,
                     SpectrumAnalyser::Saturators saturators)
     : plot (listeners, band, std::move (sampleRate)),
-      spectrumAnalyser (plot, &inputSpectrum, &outputSpectrum, saturators, [this] (juce::Graphics& g) { paintBackground (g); })
+      spectrumAnalyser (plot, &inputSpectrum, &outputSpectrum, saturators, [this] { return backgroundFill(); })
 {
     setOpaque (true);
     addAndMakeVisible (plot);
@@ -19,19 +19,19 @@ EQEditor::EQEditor (foundation::eq::EQBandParams& band,
     spectrumAnalyser.toBehind (&plot);
 }
 
-void EQEditor::paintBackground (juce::Graphics& g) const
+juce::FillType EQEditor::backgroundFill() const
 {
-    g.setGradientFill (juce::ColourGradient (brantel::colours::eqPlotBgHighlight, 0.0f, 0.0f,
-                                             brantel::colours::bgDark, 0.15f * (float) getWidth(), 0.5f * (float) getHeight(),
-                                             true));
-    g.fillAll();
+    return juce::ColourGradient (brantel::colours::eqPlotBgHighlight, 0.0f, 0.0f,
+                                 brantel::colours::bgDark, 0.15f * (float) getWidth(), 0.5f * (float) getHeight(),
+                                 true);
 }
 
 void EQEditor::paint (juce::Graphics& g)
 {
     // The spectrum display draws this under its shapes and covers it; it shows only while
     // that display is hidden.
-    paintBackground (g);
+    g.setFillType (backgroundFill());
+    g.fillAll();
 }
 
 void EQEditor::resized()

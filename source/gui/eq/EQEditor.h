@@ -27,7 +27,8 @@ public:
     SpectrumAnalyser& getSpectrumAnalyser() noexcept { return spectrumAnalyser; }
 
 private:
-    void paintBackground (juce::Graphics& g) const;
+    /** What lies under the spectra: lit from the top-left corner. */
+    juce::FillType backgroundFill() const;
 
     EQPlot plot;
     SpectrumAnalyser spectrumAnalyser;

@@ -13,7 +13,7 @@ SpectrumAnalyser::SpectrumAnalyser (const foundation::SpectrumPlotBase& plotToUs
                                     Task* input,
                                     Task* output,
                                     Saturators saturatorsToFollow,
-                                    SpectrumLayer::BackgroundPainter background)
+                                    BackgroundFill background)
     : inputOptions { true, colours::preEQfill, colours::bgDark, false },
       outputOptions { true, colours::brPurple, colours::brPurple, true },
       minFrequencyHz (plotToUse.params.minFrequencyHz),
@@ -22,7 +22,7 @@ SpectrumAnalyser::SpectrumAnalyser (const foundation::SpectrumPlotBase& plotToUs
       inputTask (input),
       outputTask (output),
       saturators (saturatorsToFollow),
-      layer (std::move (background))
+      backgroundFill (std::move (background))
 {
     setOpaque (true);
     setInterceptsMouseClicks (false, false);
@@ -293,7 +293,7 @@ std::vector<std::pair<double, juce::Colour>> SpectrumAnalyser::outputFillColours
 
 SpectrumLayer::Scene SpectrumAnalyser::getScene() const
 {
-    return { outputPath, getFill (outputPath, outputOptions), inputPath, getFill (inputPath, inputOptions), colours::bgShadow };
+    return { backgroundFill(), outputPath, getFill (outputPath, outputOptions), inputPath, getFill (inputPath, inputOptions), colours::bgShadow };
 }
 
 void SpectrumAnalyser::paint (juce::Graphics& g)

@@ -9,6 +9,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -50,13 +51,15 @@ public:
         const foundation::ChoiceParameter& saturationType;
     };
 
-    /** Either task may be missing; its spectrum is then not drawn. background paints what lies
-        under the spectra, over the component's bounds. */
+    /** The fill of what lies under the spectra, over the component's bounds. */
+    using BackgroundFill = std::function<juce::FillType()>;
+
+    /** Either task may be missing; its spectrum is then not drawn. */
     SpectrumAnalyser (const foundation::SpectrumPlotBase& plot,
                       Task* inputTask,
                       Task* outputTask,
                       Saturators saturators,
-                      SpectrumLayer::BackgroundPainter background);
+                      BackgroundFill background);
     ~SpectrumAnalyser() override;
 
     void paint (juce::Graphics& g) override;
@@ -138,6 +141,7 @@ private:
 
     float inputTopY = 0.0f, outputTopY = 0.0f, meanTopY = 0.0f;
     const Saturators saturators;
+    const BackgroundFill backgroundFill;
     SpectrumLayer layer;
 
     // Last: stopped before anything its callback reads goes.

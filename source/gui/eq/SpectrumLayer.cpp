@@ -20,11 +20,6 @@ namespace
     }
 } // namespace
 
-SpectrumLayer::SpectrumLayer (BackgroundPainter background)
-    : paintBackground (std::move (background))
-{
-}
-
 void SpectrumLayer::Edge::build (const juce::Path& shape, float scale, int columns)
 {
     constexpr auto k = samplesPerColumn;
@@ -59,43 +54,51 @@ void SpectrumLayer::Edge::build (const juce::Path& shape, float scale, int colum
     }
 }
 
-void SpectrumLayer::Edge::coverage (int column, juce::Range<int> rows, std::vector<int>& levels, std::vector<float>& partial) const
+void SpectrumLayer::Edge::coverage (int column, juce::Range<int> rows, int* levels, std::vector<float>& partial) const
 {
-    // A sub-column whose contour lies at row r + f covers row r by 1 - f and every row below
-    // it wholly: the levels are the rows' partial coverings plus a running count of the
-    // sub-columns that have begun to cover whole rows.
-    const auto first = rows.getStart(), count = rows.getLength();
-    if ((float) rows.getEnd() <= top[(size_t) column] || (float) first >= bottom[(size_t) column])
-    {
-        levels.assign ((size_t) count, (float) first >= bottom[(size_t) column] ? 255 : 0);
-        return;
-    }
-    levels.assign ((size_t) count + 1, 0);
-    partial.assign ((size_t) count, 0.0f);
-    auto* whole = levels.data();
+    // Rows above the contour's highest point are empty and rows from its lowest on are full;
+    // only those between are worked out.
+    const auto first = rows.getStart(), end = rows.getEnd();
+    const auto from = juce::jlimit (first, end, (int) std::floor (juce::jmin (top[(size_t) column], (float) end)));
+    const auto to = juce::jlimit (from, end, (int) std::ceil (juce::jmin (bottom[(size_t) column], (float) end)));
+    std::fill (levels, levels + (from - first), 0);
 
-    auto coveringAll = 0;
-    const auto* h = heights.data() + column * samplesPerColumn;
-    for (int i = 0; i < samplesPerColumn; ++i)
+    if (from < to)
     {
-        if (! (h[i] < (float) rows.getEnd()))
-            continue;
-        const auto row = (int) std::floor (h[i]);
-        if (row < first)
+        // A sub-column whose contour lies at row r + f covers row r by 1 - f and every row
+        // below it wholly: the levels are the rows' partial coverings plus a running count of
+        // the sub-columns that have begun to cover whole rows. The count runs one row past
+        // these rows, so the full rows are written after them.
+        const auto count = to - from;
+        auto* whole = levels + (from - first);
+        std::fill (whole, whole + count + 1, 0);
+        partial.assign ((size_t) count, 0.0f);
+
+        auto coveringAll = 0;
+        const auto* h = heights.data() + column * samplesPerColumn;
+        for (int i = 0; i < samplesPerColumn; ++i)
         {
-            ++coveringAll;
-            continue;
+            if (! (h[i] < (float) to))
+                continue;
+            const auto row = (int) std::floor (h[i]);
+            if (row < from)
+            {
+                ++coveringAll;
+                continue;
+            }
+            partial[(size_t) (row - from)] += (float) (row + 1) - h[i];
+            ++whole[row + 1 - from];
         }
-        partial[(size_t) (row - first)] += (float) (row + 1) - h[i];
-        ++whole[row + 1 - first];
+
+        auto covering = coveringAll;
+        for (int i = 0; i < count; ++i)
+        {
+            covering += whole[i];
+            whole[i] = juce::roundToInt (((float) covering + partial[(size_t) i]) * (255.0f / (float) samplesPerColumn));
+        }
     }
 
-    auto covering = coveringAll;
-    for (int i = 0; i < count; ++i)
-    {
-        covering += whole[i];
-        levels[(size_t) i] = juce::roundToInt (((float) covering + partial[(size_t) i]) * (255.0f / (float) samplesPerColumn));
-    }
+    std::fill (levels + (to - first), levels + (end - first), 255);
 }
 
 juce::Range<int> SpectrumLayer::Edge::rowsDifferingFrom (const Edge& other, int column, int height) const noexcept
@@ -111,13 +114,9 @@ void SpectrumLayer::resize (int width, int height, float newScale)
 {
     scale = newScale;
     picture = juce::Image (juce::Image::RGB, width, height, false);
-    background = juce::Image (juce::Image::RGB, width, height, true);
-    if (paintBackground != nullptr)
-    {
-        juce::Graphics g (background);
-        g.addTransform (juce::AffineTransform::scale (scale));
-        paintBackground (g);
-    }
+    for (auto* levels : { &outputLevels, &inputLevels })
+        for (auto& column : *levels)
+            column.resize ((size_t) height + 1);
     fillsSet = false;
     edgesStale = true;
     wholeStale = true;
@@ -148,34 +147,42 @@ void SpectrumLayer::FillColours::set (const juce::FillType& fill, float scale)
     entriesPerPixel = lastEntry / std::sqrt (lengthSquared);
 }
 
-juce::PixelARGB SpectrumLayer::FillColours::at (int x, int y) const noexcept
+SpectrumLayer::FillColours::Row::Row (const FillColours& fill, int y) noexcept
+    : kind (fill.kind),
+      colour (fill.colour),
+      table (fill.table.get()),
+      lastEntry (fill.lastEntry),
+      startX (fill.start.x),
+      lengthSquared (fill.lengthSquared),
+      entriesPerPixel (fill.entriesPerPixel)
 {
-    const auto dx = x - start.x, dy = y - start.y;
-    switch (kind)
+    const auto dy = y - fill.start.y;
+    if (kind == Kind::radial)
     {
-        case Kind::solid:
-            return colour;
-        case Kind::linear:
+        dySquared = dy * dy;
+    }
+    else if (kind == Kind::linear)
+    {
+        alongPerPixel = fill.direction.x / lengthSquared;
+        alongAtZero = (dy * fill.direction.y - startX * fill.direction.x) / lengthSquared;
+        // Along a vertical gradient's row every pixel has the same colour.
+        if (fill.direction.x == 0.0)
         {
-            const auto along = (dx * direction.x + dy * direction.y) / lengthSquared;
-            return table[juce::jlimit (0, lastEntry, (int) std::floor (along * lastEntry))];
-        }
-        case Kind::radial:
-        {
-            const auto distanceSquared = dx * dx + dy * dy;
-            return table[distanceSquared >= lengthSquared ? lastEntry : juce::roundToInt (std::sqrt (distanceSquared) * entriesPerPixel)];
+            colour = at (0);
+            kind = Kind::solid;
         }
     }
-    return colour;
 }
 
 void SpectrumLayer::updateFills (const Scene& scene)
 {
-    if (fillsSet && scene.outputFill == drawnOutputFill && scene.inputFill == drawnInputFill)
+    if (fillsSet && scene.background == drawnBackground && scene.outputFill == drawnOutputFill && scene.inputFill == drawnInputFill)
         return;
 
+    drawnBackground = scene.background;
     drawnOutputFill = scene.outputFill;
     drawnInputFill = scene.inputFill;
+    backgroundColours.set (drawnBackground, scale);
     outputColours.set (drawnOutputFill, scale);
     inputColours.set (drawnInputFill, scale);
     fillsSet = true;
@@ -193,8 +200,8 @@ struct SpectrumLayer::Composer
     }
 
     /** Composes the given rows of each column, a strip of columns at a time and row by row
-        within it: the images are stored by rows, so going down a column would touch a cache
-        line of each image at every pixel. */
+        within it: the image is stored by rows, so going down a column would touch a cache
+        line at every pixel. */
     void columns (const std::vector<juce::Range<int>>& rows) const
     {
         const auto count = (int) rows.size();
@@ -207,41 +214,43 @@ struct SpectrumLayer::Composer
                 const auto r = rows[(size_t) x];
                 if (r.isEmpty())
                     continue;
-                layer.outputEdge.coverage (x, r, layer.outputLevels[(size_t) (x - first)], layer.partialCoverage);
-                layer.inputEdge.coverage (x, r, layer.inputLevels[(size_t) (x - first)], layer.partialCoverage);
+                layer.outputEdge.coverage (x, r, layer.outputLevels[(size_t) (x - first)].data(), layer.partialCoverage);
+                layer.inputEdge.coverage (x, r, layer.inputLevels[(size_t) (x - first)].data(), layer.partialCoverage);
                 top = juce::jmin (top, r.getStart());
                 bottom = juce::jmax (bottom, r.getEnd());
             }
 
             for (auto y = top; y < bottom; ++y)
+            {
+                const FillColours::Row backgroundRow { layer.backgroundColours, y }, outputRow { layer.outputColours, y },
+                    inputRow { layer.inputColours, y };
+                auto* line = reinterpret_cast<juce::PixelRGB*> (out.getLinePointer (y));
                 for (auto x = first; x < end; ++x)
                     if (const auto r = rows[(size_t) x]; r.contains (y))
                     {
                         const auto i = (size_t) (y - r.getStart());
-                        pixel (x, y, layer.outputLevels[(size_t) (x - first)][i], layer.inputLevels[(size_t) (x - first)][i]);
+                        const auto outputLevel = layer.outputLevels[(size_t) (x - first)][i];
+                        const auto inputLevel = layer.inputLevels[(size_t) (x - first)][i];
+                        line[x].set (pixel (x, y, outputLevel, inputLevel, backgroundRow, outputRow, inputRow));
                     }
+            }
         }
     }
 
-    void pixel (int x, int y, int outputLevel, int inputLevel) const noexcept
+    juce::PixelARGB pixel (int x, int y, int outputLevel, int inputLevel,
+                           const FillColours::Row& backgroundRow, const FillColours::Row& outputRow, const FillColours::Row& inputRow) const noexcept
     {
-        auto* target = reinterpret_cast<juce::PixelRGB*> (out.getPixelPointer (x, y));
-        const auto inputColour = inputLevel > 0 ? layer.inputColours.at (x, y) : juce::PixelARGB (0, 0, 0, 0);
+        const auto inputColour = inputLevel > 0 ? inputRow.at (x) : juce::PixelARGB (0, 0, 0, 0);
         if (inputLevel >= 255 && inputColour.getAlpha() == 255 && y < shadowFrom)
-        {
-            target->set (inputColour);
-            return;
-        }
+            return inputColour;
 
-        juce::PixelARGB c;
-        const auto fill = outputLevel > 0 ? layer.outputColours.at (x, y) : juce::PixelARGB (0, 0, 0, 0);
-        if (outputLevel >= 255 && fill.getAlpha() == 255)
+        auto c = outputLevel > 0 ? outputRow.at (x) : juce::PixelARGB (0, 0, 0, 0);
+        if (outputLevel < 255 || c.getAlpha() < 255)
         {
-            c = fill;
-        }
-        else
-        {
-            c.set (*reinterpret_cast<const juce::PixelRGB*> (under.getPixelPointer (x, y)));
+            const auto fill = c;
+            c = backgroundRow.at (x);
+            // What lies under the spectra covers the display whole.
+            c.setAlpha (255);
             blendOver (c, fill, outputLevel);
         }
         if (y >= shadowFrom)
@@ -249,12 +258,11 @@ struct SpectrumLayer::Composer
         blendOver (c, inputColour, inputLevel);
         if (y >= shadowFrom)
             c.blend (shadow);
-        target->set (c);
+        return c;
     }
 
     SpectrumLayer& layer;
     const juce::Image::BitmapData out { layer.picture, juce::Image::BitmapData::writeOnly };
-    const juce::Image::BitmapData under { layer.background, juce::Image::BitmapData::readOnly };
     const juce::PixelARGB shadow;
     const int shadowFrom;
 };

@@ -3,14 +3,14 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
-#include <functional>
+#include <cmath>
 #include <vector>
 
 namespace brantel
 {
 /**
-    The spectra's picture, kept in an image: the display's background with the output's shape
-    filled over it, then the input's, then a shadow line along the bottom.
+    The spectra's picture, kept in an image: the display's background fill with the output's
+    shape filled over it, then the input's, then a shadow line along the bottom.
 
     Each shape is closed to the bottom edge under a contour that runs left to right, so it is a
     height field: a column of pixels is empty above the contour and filled below it. That lets
@@ -26,19 +26,16 @@ namespace brantel
 class SpectrumLayer
 {
 public:
-    using BackgroundPainter = std::function<void (juce::Graphics&)>;
-
     /** What to draw. */
     struct Scene
     {
+        juce::FillType background;
         const juce::Path& output;
         juce::FillType outputFill;
         const juce::Path& input;
         juce::FillType inputFill;
         juce::Colour shadow;
     };
-
-    explicit SpectrumLayer (BackgroundPainter background);
 
     /** The shapes' paths changed since the last draw. */
     void shapesChanged() noexcept { edgesStale = true; }
@@ -58,8 +55,9 @@ private:
         std::vector<float> top, bottom;
 
         void build (const juce::Path& shape, float scale, int columns);
-        /** How much of each of a column's rows lies under the contour, 0 ... 255, into levels. */
-        void coverage (int column, juce::Range<int> rows, std::vector<int>& levels, std::vector<float>& partial) const;
+        /** How much of each of a column's rows lies under the contour, 0 ... 255, into levels
+            (one per row of the range, and room for one more). */
+        void coverage (int column, juce::Range<int> rows, int* levels, std::vector<float>& partial) const;
         /** The rows of a column whose coverage may differ between this contour and another. */
         juce::Range<int> rowsDifferingFrom (const Edge& other, int column, int height) const noexcept;
     };
@@ -68,12 +66,44 @@ private:
         gradient's colours, looked up by the pixel centre's position along the gradient. */
     class FillColours
     {
+        enum class Kind { solid, linear, radial };
+
     public:
         void set (const juce::FillType& fill, float scale);
-        juce::PixelARGB at (int x, int y) const noexcept;
+
+        /** The colours along one row: what depends on the row alone is worked out once for it. */
+        class Row
+        {
+        public:
+            Row (const FillColours& fill, int y) noexcept;
+
+            juce::PixelARGB at (int x) const noexcept
+            {
+                switch (kind)
+                {
+                    case Kind::solid:
+                        return colour;
+                    case Kind::linear:
+                        return table[juce::jlimit (0, lastEntry, (int) std::floor ((alongAtZero + x * alongPerPixel) * lastEntry))];
+                    case Kind::radial:
+                    {
+                        const auto dx = x - startX;
+                        const auto distanceSquared = dx * dx + dySquared;
+                        return table[distanceSquared >= lengthSquared ? lastEntry : juce::roundToInt (std::sqrt (distanceSquared) * entriesPerPixel)];
+                    }
+                }
+                return colour;
+            }
+
+        private:
+            Kind kind;
+            juce::PixelARGB colour;
+            const juce::PixelARGB* table;
+            int lastEntry;
+            double startX, dySquared = 0.0, lengthSquared, entriesPerPixel, alongAtZero = 0.0, alongPerPixel = 0.0;
+        };
 
     private:
-        enum class Kind { solid, linear, radial };
         Kind kind = Kind::solid;
         juce::PixelARGB colour;
         juce::HeapBlock<juce::PixelARGB> table;
@@ -93,12 +123,10 @@ private:
     std::array<std::vector<int>, stripColumns> outputLevels, inputLevels;
     std::vector<float> partialCoverage;
 
-    const BackgroundPainter paintBackground;
-
-    juce::Image picture, background;
-    FillColours outputColours, inputColours;
+    juce::Image picture;
+    FillColours backgroundColours, outputColours, inputColours;
     Edge outputEdge, inputEdge, previousOutputEdge, previousInputEdge;
-    juce::FillType drawnOutputFill, drawnInputFill;
+    juce::FillType drawnBackground, drawnOutputFill, drawnInputFill;
 
     float scale = 0.0f;
     bool wholeStale = true, edgesStale = true, fillsSet = false;

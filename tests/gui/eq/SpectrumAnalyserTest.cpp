@@ -74,17 +74,17 @@ namespace
         return tops;
     }
 
-    /** The analyser's scene composed whole, over a background image, as a fresh display would show it. */
-    juce::Image composeWhole (const SpectrumAnalyser& analyser, const juce::Image& background)
+    /** The analyser's scene composed whole, as a fresh display would show it. */
+    juce::Image composeWhole (const SpectrumAnalyser& analyser)
     {
-        SpectrumLayer layer { [&background] (juce::Graphics& g) { g.drawImageAt (background, 0, 0); } };
+        SpectrumLayer layer;
         juce::Image image (juce::Image::ARGB, width, height, true);
         juce::Graphics g (image);
         layer.draw (g, { width, height }, analyser.getScene());
         return image;
     }
 
-    void paintBlack (juce::Graphics& g) { g.fillAll (juce::Colours::black); }
+    juce::FillType black() { return juce::Colours::black; }
 
     struct SpectrumDisplayFixture : testing::Test
     {
@@ -262,7 +262,7 @@ TEST_F (SpectrumDisplayFixture, AFrameRepaintsEveryPixelThatChangedAndLittleElse
     analyser.timerCallback();
     recorder->takeAsked();
     test::render (analyser);
-    auto before = composeWhole (analyser, shown.background);
+    auto before = composeWhole (analyser);
 
     auto partialFrames = 0;
     for (int seed = 2; seed < 10; ++seed)
@@ -275,7 +275,7 @@ TEST_F (SpectrumDisplayFixture, AFrameRepaintsEveryPixelThatChangedAndLittleElse
         // What the display shows, composed again only where it was asked to repaint, is what
         // a display composing everything would show.
         const auto shownNow = test::render (analyser);
-        const auto after = composeWhole (analyser, shown.background);
+        const auto after = composeWhole (analyser);
 
         int changedOutside = 0, changed = 0, composedWrong = 0;
         for (int y = 0; y < height; ++y)
@@ -419,7 +419,7 @@ TEST_P (SpectrumAnalyserFillTest, OutputFillFollowsTheSaturator)
     runFrames (output, test::makeNoise (2, output.getFFTSize(), 0.5f));
 
     // The output alone, on its own plot, so every pixel under its shape is its fill over black.
-    SpectrumAnalyser analyser { plot, nullptr, &output, { *params.harmonicOnOff, *params.saturationType }, paintBlack };
+    SpectrumAnalyser analyser { plot, nullptr, &output, { *params.harmonicOnOff, *params.saturationType }, black };
     analyser.setSize (width, height);
     analyser.timerCallback();
     const auto image = analyser.createComponentSnapshot (analyser.getLocalBounds(), true, 1.0f);
@@ -467,7 +467,7 @@ TEST (SpectrumAnalyser, DrawsTheInputOverTheOutputAndOnlyWhereBinsLieInTheRange)
     runFrames (input, noise);
     runFrames (output, noise);
 
-    SpectrumAnalyser analyser { plot, &input, &output, { *params.harmonicOnOff, *params.saturationType }, paintBlack };
+    SpectrumAnalyser analyser { plot, &input, &output, { *params.harmonicOnOff, *params.saturationType }, black };
     analyser.setSize (width, height);
     analyser.timerCallback();
     // The same audio gives the same shape; the input's opaque fill hides the output's.

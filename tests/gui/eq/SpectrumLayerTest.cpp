@@ -12,11 +12,7 @@ namespace
 {
     constexpr int width = 600, height = 300;
 
-    void paintBackground (juce::Graphics& g)
-    {
-        g.setGradientFill (juce::ColourGradient (colours::eqPlotBgHighlight, 0.0f, 0.0f, colours::bgDark, 200.0f, 150.0f, true));
-        g.fillAll();
-    }
+    const juce::ColourGradient background { colours::eqPlotBgHighlight, 0.0f, 0.0f, colours::bgDark, 200.0f, 150.0f, true };
 
     /** A shape as the display builds one: a contour of cubic pieces through points a pixel or
         more apart, closed to the bottom corners. Gentle and steep slopes, a peak, and points
@@ -52,7 +48,7 @@ namespace
         radial.addColour (0.0, colours::gradYellow);
         radial.addColour (0.5, colours::gradOrange);
         radial.addColour (1.0, colours::gradPink.withAlpha ((juce::uint8) 0x80));
-        return { output, radial, input,
+        return { background, output, radial, input,
                  juce::ColourGradient::vertical (colours::preEQfill, 1.5f * input.getBounds().getY(), colours::bgDark, (float) height),
                  colours::bgShadow };
     }
@@ -72,7 +68,8 @@ namespace
         juce::Image image (juce::Image::ARGB, juce::roundToInt (width * scale), juce::roundToInt (height * scale), true);
         juce::Graphics g (image);
         g.addTransform (juce::AffineTransform::scale (scale));
-        paintBackground (g);
+        g.setFillType (scene.background);
+        g.fillAll();
         for (const auto& [path, fill] : { std::pair { &scene.output, scene.outputFill }, std::pair { &scene.input, scene.inputFill } })
         {
             g.setFillType (fill);
@@ -96,7 +93,7 @@ TEST (SpectrumLayer, LooksLikeTheShapesFilledByTheRendererAtEachScale)
     for (const auto scale : { 1.0f, 2.0f, 1.5f })
     {
         SCOPED_TRACE (scale);
-        SpectrumLayer layer { paintBackground };
+        SpectrumLayer layer;
         const auto scene = makeScene (output, input);
         const auto drawn = draw (layer, scene, scale);
         const auto expected = drawWithPaths (scene, scale);
@@ -147,12 +144,12 @@ TEST (SpectrumLayer, AFrameComposedWhereItsShapesChangedMatchesOneComposedWhole)
     for (const auto scale : { 1.0f, 2.0f })
     {
         SCOPED_TRACE (scale);
-        SpectrumLayer layer { paintBackground };
+        SpectrumLayer layer;
         const auto first = draw (layer, makeScene (output, input), scale);
         layer.shapesChanged();
         const auto composedInPart = draw (layer, makeScene (nextOutput, nextInput), scale);
 
-        SpectrumLayer fresh { paintBackground };
+        SpectrumLayer fresh;
         const auto composedWhole = draw (fresh, makeScene (nextOutput, nextInput), scale);
 
         int differing = 0, changed = 0;
