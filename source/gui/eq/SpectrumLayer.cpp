@@ -114,20 +114,20 @@ void SpectrumLayer::resize (int width, int height, float newScale)
 {
     scale = newScale;
     picture = juce::Image (juce::Image::RGB, width, height, false);
-    for (auto* levels : { &outputLevels, &inputLevels })
-        for (auto& column : *levels)
-            column.resize ((size_t) height + 1);
+    outputLevels.resize ((size_t) height + 1);
+    inputLevels.resize ((size_t) height + 1);
     fillsSet = false;
     edgesStale = true;
     wholeStale = true;
 }
 
-void SpectrumLayer::FillColours::set (const juce::FillType& fill, float scale)
+void SpectrumLayer::FillColours::set (const juce::FillType& fill, float scale, int height)
 {
+    rows.resize ((size_t) height);
     if (! fill.isGradient())
     {
-        kind = Kind::solid;
-        colour = fill.colour.withMultipliedAlpha (fill.getOpacity()).getPixelARGB();
+        const auto colour = fill.colour.withMultipliedAlpha (fill.getOpacity()).getPixelARGB();
+        std::fill (rows.begin(), rows.end(), Row { 0.0, colour, Kind::solid });
         return;
     }
 
@@ -140,36 +140,26 @@ void SpectrumLayer::FillColours::set (const juce::FillType& fill, float scale)
     const auto p1 = gradient.point1.transformedBy (toPixels).toDouble() - juce::Point<double> (0.5, 0.5);
     const auto p2 = gradient.point2.transformedBy (toPixels).toDouble() - juce::Point<double> (0.5, 0.5);
     jassert (! gradient.isRadial || fill.transform.isOnlyTranslation());
-    kind = gradient.isRadial ? Kind::radial : Kind::linear;
-    start = p1;
-    direction = p2 - p1;
+    const auto direction = p2 - p1;
+    startX = p1.x;
     lengthSquared = juce::jmax (1.0e-12, direction.x * direction.x + direction.y * direction.y);
     entriesPerPixel = lastEntry / std::sqrt (lengthSquared);
-}
+    alongPerPixel = direction.x / lengthSquared;
 
-SpectrumLayer::FillColours::Row::Row (const FillColours& fill, int y) noexcept
-    : kind (fill.kind),
-      colour (fill.colour),
-      table (fill.table.get()),
-      lastEntry (fill.lastEntry),
-      startX (fill.start.x),
-      lengthSquared (fill.lengthSquared),
-      entriesPerPixel (fill.entriesPerPixel)
-{
-    const auto dy = y - fill.start.y;
-    if (kind == Kind::radial)
+    for (int y = 0; y < height; ++y)
     {
-        dySquared = dy * dy;
-    }
-    else if (kind == Kind::linear)
-    {
-        alongPerPixel = fill.direction.x / lengthSquared;
-        alongAtZero = (dy * fill.direction.y - startX * fill.direction.x) / lengthSquared;
-        // Along a vertical gradient's row every pixel has the same colour.
-        if (fill.direction.x == 0.0)
+        const auto dy = y - p1.y;
+        auto& row = rows[(size_t) y];
+        if (gradient.isRadial)
         {
-            colour = at (0);
-            kind = Kind::solid;
+            row = { dy * dy, {}, Kind::radial };
+        }
+        else
+        {
+            row = { (dy * direction.y - startX * direction.x) / lengthSquared, {}, Kind::linear };
+            // Along a vertical gradient's row every pixel has the same colour.
+            if (direction.x == 0.0)
+                row = { 0.0, at (0, y), Kind::solid };
         }
     }
 }
@@ -182,9 +172,10 @@ void SpectrumLayer::updateFills (const Scene& scene)
     drawnBackground = scene.background;
     drawnOutputFill = scene.outputFill;
     drawnInputFill = scene.inputFill;
-    backgroundColours.set (drawnBackground, scale);
-    outputColours.set (drawnOutputFill, scale);
-    inputColours.set (drawnInputFill, scale);
+    const auto height = picture.getHeight();
+    backgroundColours.set (drawnBackground, scale, height);
+    outputColours.set (drawnOutputFill, scale, height);
+    inputColours.set (drawnInputFill, scale, height);
     fillsSet = true;
     wholeStale = true;
 }
@@ -199,56 +190,35 @@ struct SpectrumLayer::Composer
     {
     }
 
-    /** Composes the given rows of each column, a strip of columns at a time and row by row
-        within it: the image is stored by rows, so going down a column would touch a cache
-        line at every pixel. */
+    /** Composes the given rows of each column. Going down a column touches a line of the image
+        at every pixel, but the next column's pixels lie on the same lines, still in the cache. */
     void columns (const std::vector<juce::Range<int>>& rows) const
     {
-        const auto count = (int) rows.size();
-        for (int first = 0; first < count; first += stripColumns)
+        for (int x = 0; x < (int) rows.size(); ++x)
         {
-            const auto end = juce::jmin (count, first + stripColumns);
-            auto top = std::numeric_limits<int>::max(), bottom = std::numeric_limits<int>::min();
-            for (auto x = first; x < end; ++x)
-            {
-                const auto r = rows[(size_t) x];
-                if (r.isEmpty())
-                    continue;
-                layer.outputEdge.coverage (x, r, layer.outputLevels[(size_t) (x - first)].data(), layer.partialCoverage);
-                layer.inputEdge.coverage (x, r, layer.inputLevels[(size_t) (x - first)].data(), layer.partialCoverage);
-                top = juce::jmin (top, r.getStart());
-                bottom = juce::jmax (bottom, r.getEnd());
-            }
+            const auto r = rows[(size_t) x];
+            if (r.isEmpty())
+                continue;
+            layer.outputEdge.coverage (x, r, layer.outputLevels.data(), layer.partialCoverage);
+            layer.inputEdge.coverage (x, r, layer.inputLevels.data(), layer.partialCoverage);
 
-            for (auto y = top; y < bottom; ++y)
-            {
-                const FillColours::Row backgroundRow { layer.backgroundColours, y }, outputRow { layer.outputColours, y },
-                    inputRow { layer.inputColours, y };
-                auto* line = reinterpret_cast<juce::PixelRGB*> (out.getLinePointer (y));
-                for (auto x = first; x < end; ++x)
-                    if (const auto r = rows[(size_t) x]; r.contains (y))
-                    {
-                        const auto i = (size_t) (y - r.getStart());
-                        const auto outputLevel = layer.outputLevels[(size_t) (x - first)][i];
-                        const auto inputLevel = layer.inputLevels[(size_t) (x - first)][i];
-                        line[x].set (pixel (x, y, outputLevel, inputLevel, backgroundRow, outputRow, inputRow));
-                    }
-            }
+            auto* target = out.getPixelPointer (x, r.getStart());
+            for (int i = 0; i < r.getLength(); ++i, target += out.lineStride)
+                reinterpret_cast<juce::PixelRGB*> (target)->set (pixel (x, r.getStart() + i, layer.outputLevels[(size_t) i], layer.inputLevels[(size_t) i]));
         }
     }
 
-    juce::PixelARGB pixel (int x, int y, int outputLevel, int inputLevel,
-                           const FillColours::Row& backgroundRow, const FillColours::Row& outputRow, const FillColours::Row& inputRow) const noexcept
+    juce::PixelARGB pixel (int x, int y, int outputLevel, int inputLevel) const noexcept
     {
-        const auto inputColour = inputLevel > 0 ? inputRow.at (x) : juce::PixelARGB (0, 0, 0, 0);
+        const auto inputColour = inputLevel > 0 ? layer.inputColours.at (x, y) : juce::PixelARGB (0, 0, 0, 0);
         if (inputLevel >= 255 && inputColour.getAlpha() == 255 && y < shadowFrom)
             return inputColour;
 
-        auto c = outputLevel > 0 ? outputRow.at (x) : juce::PixelARGB (0, 0, 0, 0);
+        auto c = outputLevel > 0 ? layer.outputColours.at (x, y) : juce::PixelARGB (0, 0, 0, 0);
         if (outputLevel < 255 || c.getAlpha() < 255)
         {
             const auto fill = c;
-            c = backgroundRow.at (x);
+            c = layer.backgroundColours.at (x, y);
             // What lies under the spectra covers the display whole.
             c.setAlpha (255);
             blendOver (c, fill, outputLevel);

@@ -2,7 +2,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <array>
 #include <cmath>
 #include <vector>
 
@@ -63,54 +62,50 @@ private:
     };
 
     /** A fill's colour at any pixel, worked out as the renderer works it out: a table of the
-        gradient's colours, looked up by the pixel centre's position along the gradient. */
+        gradient's colours, looked up by the pixel centre's position along the gradient. What
+        depends on the row alone (a vertical gradient's colour, a radial one's dy squared) is
+        worked out once per row. */
     class FillColours
     {
-        enum class Kind { solid, linear, radial };
-
     public:
-        void set (const juce::FillType& fill, float scale);
+        /** For the rows 0 ... height - 1 of a picture drawn at scale. */
+        void set (const juce::FillType& fill, float scale, int height);
 
-        /** The colours along one row: what depends on the row alone is worked out once for it. */
-        class Row
+        juce::PixelARGB at (int x, int y) const noexcept
         {
-        public:
-            Row (const FillColours& fill, int y) noexcept;
-
-            juce::PixelARGB at (int x) const noexcept
+            const auto& row = rows[(size_t) y];
+            switch (row.kind)
             {
-                switch (kind)
+                case Kind::solid:
+                    return row.colour;
+                case Kind::linear:
+                    return table[juce::jlimit (0, lastEntry, (int) std::floor ((row.along + x * alongPerPixel) * lastEntry))];
+                case Kind::radial:
                 {
-                    case Kind::solid:
-                        return colour;
-                    case Kind::linear:
-                        return table[juce::jlimit (0, lastEntry, (int) std::floor ((alongAtZero + x * alongPerPixel) * lastEntry))];
-                    case Kind::radial:
-                    {
-                        const auto dx = x - startX;
-                        const auto distanceSquared = dx * dx + dySquared;
-                        return table[distanceSquared >= lengthSquared ? lastEntry : juce::roundToInt (std::sqrt (distanceSquared) * entriesPerPixel)];
-                    }
+                    const auto dx = x - startX;
+                    const auto distanceSquared = dx * dx + row.along;
+                    return table[distanceSquared >= lengthSquared ? lastEntry : juce::roundToInt (std::sqrt (distanceSquared) * entriesPerPixel)];
                 }
-                return colour;
             }
-
-        private:
-            Kind kind;
-            juce::PixelARGB colour;
-            const juce::PixelARGB* table;
-            int lastEntry;
-            double startX, dySquared = 0.0, lengthSquared, entriesPerPixel, alongAtZero = 0.0, alongPerPixel = 0.0;
-        };
+            return row.colour;
+        }
 
     private:
-        Kind kind = Kind::solid;
-        juce::PixelARGB colour;
+        enum class Kind : juce::uint8 { solid, linear, radial };
+
+        struct Row
+        {
+            // A linear gradient's position along it at x = 0; a radial one's dy squared.
+            double along;
+            juce::PixelARGB colour;
+            Kind kind;
+        };
+
+        std::vector<Row> rows;
         juce::HeapBlock<juce::PixelARGB> table;
         int lastEntry = 0;
         // In pixels, as seen from the pixels' centres.
-        juce::Point<double> start, direction;
-        double lengthSquared = 1.0, entriesPerPixel = 0.0;
+        double startX = 0.0, lengthSquared = 1.0, entriesPerPixel = 0.0, alongPerPixel = 0.0;
     };
 
     void resize (int width, int height, float scale);
@@ -118,9 +113,8 @@ private:
     void composeAll (juce::Colour shadow);
     void composeChangedRows (juce::Colour shadow);
     struct Composer;
-    static constexpr int stripColumns = 32;
     std::vector<juce::Range<int>> firstRows, secondRows;
-    std::array<std::vector<int>, stripColumns> outputLevels, inputLevels;
+    std::vector<int> outputLevels, inputLevels;
     std::vector<float> partialCoverage;
 
     juce::Image picture;
