@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include <xsimd/xsimd.hpp>
+
 namespace brantel
 {
 namespace
@@ -54,7 +56,7 @@ void SpectrumLayer::Edge::build (const juce::Path& shape, float scale, int colum
     }
 }
 
-void SpectrumLayer::Edge::coverage (int column, juce::Range<int> rows, int* levels, std::vector<float>& partial) const
+void SpectrumLayer::Edge::coverage (int column, juce::Range<int> rows, int* levels) const
 {
     // Rows above the contour's highest point are empty and rows from its lowest on are full;
     // only those between are worked out.
@@ -62,43 +64,22 @@ void SpectrumLayer::Edge::coverage (int column, juce::Range<int> rows, int* leve
     const auto from = juce::jlimit (first, end, (int) std::floor (juce::jmin (top[(size_t) column], (float) end)));
     const auto to = juce::jlimit (from, end, (int) std::ceil (juce::jmin (bottom[(size_t) column], (float) end)));
     std::fill (levels, levels + (from - first), 0);
-
-    if (from < to)
-    {
-        // A sub-column whose contour lies at row r + f covers row r by 1 - f and every row
-        // below it wholly: the levels are the rows' partial coverings plus a running count of
-        // the sub-columns that have begun to cover whole rows. The count runs one row past
-        // these rows, so the full rows are written after them.
-        const auto count = to - from;
-        auto* whole = levels + (from - first);
-        std::fill (whole, whole + count + 1, 0);
-        partial.assign ((size_t) count, 0.0f);
-
-        auto coveringAll = 0;
-        const auto* h = heights.data() + column * samplesPerColumn;
-        for (int i = 0; i < samplesPerColumn; ++i)
-        {
-            if (! (h[i] < (float) to))
-                continue;
-            const auto row = (int) std::floor (h[i]);
-            if (row < from)
-            {
-                ++coveringAll;
-                continue;
-            }
-            partial[(size_t) (row - from)] += (float) (row + 1) - h[i];
-            ++whole[row + 1 - from];
-        }
-
-        auto covering = coveringAll;
-        for (int i = 0; i < count; ++i)
-        {
-            covering += whole[i];
-            whole[i] = juce::roundToInt (((float) covering + partial[(size_t) i]) * (255.0f / (float) samplesPerColumn));
-        }
-    }
-
     std::fill (levels + (to - first), levels + (end - first), 255);
+
+    // A sub-column whose contour lies at height h covers row r by r + 1 - h, within 0 ... 1;
+    // the sub-columns are summed a vector at a time.
+    using Batch = xsimd::batch<float>;
+    static_assert (samplesPerColumn % Batch::size == 0);
+    const Batch none (0.0f), all (1.0f);
+    const auto* h = heights.data() + column * samplesPerColumn;
+    for (auto r = from; r < to; ++r)
+    {
+        const Batch rowEnd ((float) (r + 1));
+        Batch covered (0.0f);
+        for (int i = 0; i < samplesPerColumn; i += (int) Batch::size)
+            covered += xsimd::min (all, xsimd::max (none, rowEnd - Batch::load_unaligned (h + i)));
+        levels[r - first] = juce::roundToInt (xsimd::hadd (covered) * (255.0f / (float) samplesPerColumn));
+    }
 }
 
 juce::Range<int> SpectrumLayer::Edge::rowsDifferingFrom (const Edge& other, int column, int height) const noexcept
@@ -114,8 +95,8 @@ void SpectrumLayer::resize (int width, int height, float newScale)
 {
     scale = newScale;
     picture = juce::Image (juce::Image::RGB, width, height, false);
-    outputLevels.resize ((size_t) height + 1);
-    inputLevels.resize ((size_t) height + 1);
+    outputLevels.resize ((size_t) height);
+    inputLevels.resize ((size_t) height);
     fillsSet = false;
     edgesStale = true;
     wholeStale = true;
@@ -199,8 +180,8 @@ struct SpectrumLayer::Composer
             const auto r = rows[(size_t) x];
             if (r.isEmpty())
                 continue;
-            layer.outputEdge.coverage (x, r, layer.outputLevels.data(), layer.partialCoverage);
-            layer.inputEdge.coverage (x, r, layer.inputLevels.data(), layer.partialCoverage);
+            layer.outputEdge.coverage (x, r, layer.outputLevels.data());
+            layer.inputEdge.coverage (x, r, layer.inputLevels.data());
 
             auto* target = out.getPixelPointer (x, r.getStart());
             for (int i = 0; i < r.getLength(); ++i, target += out.lineStride)

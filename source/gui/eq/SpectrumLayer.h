@@ -55,8 +55,8 @@ private:
 
         void build (const juce::Path& shape, float scale, int columns);
         /** How much of each of a column's rows lies under the contour, 0 ... 255, into levels
-            (one per row of the range, and room for one more). */
-        void coverage (int column, juce::Range<int> rows, int* levels, std::vector<float>& partial) const;
+            (one per row of the range). */
+        void coverage (int column, juce::Range<int> rows, int* levels) const;
         /** The rows of a column whose coverage may differ between this contour and another. */
         juce::Range<int> rowsDifferingFrom (const Edge& other, int column, int height) const noexcept;
     };
@@ -115,7 +115,6 @@ private:
     struct Composer;
     std::vector<juce::Range<int>> firstRows, secondRows;
     std::vector<int> outputLevels, inputLevels;
-    std::vector<float> partialCoverage;
 
     juce::Image picture;
     FillColours backgroundColours, outputColours, inputColours;
