@@ -157,11 +157,15 @@ std::uint64_t AudioUIBackgroundTask::collectLatestSamples() noexcept
         std::fill (dest, dest + numStale, 0.0f);
         auto index = (firstIndex + numStale) % ringSize;
 
-        for (int i = numStale; i < requestedBlockSize; ++i)
+        // Up to the ring's end, then on from its start: two plain runs, where a test for the
+        // wrap at every sample kept the copy from running at the speed of the loads.
+        for (int i = numStale; i < requestedBlockSize;)
         {
-            dest[i] = ring[index].load (std::memory_order_relaxed);
-            if (++index == ringSize)
-                index = 0;
+            const auto run = std::min (requestedBlockSize - i, ringSize - index);
+            for (int k = 0; k < run; ++k)
+                dest[i + k] = ring[index + k].load (std::memory_order_relaxed);
+            i += run;
+            index = 0;
         }
     }
     return end;
