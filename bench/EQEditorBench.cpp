@@ -2,6 +2,7 @@
 #include "gui/eq/EQEditor.h"
 #include "processor/PluginProcessor.h"
 
+#include <cmath>
 #include <ctime>
 
 // Every 31 ms the display takes the spectra's latest levels and asks for what changed to be
@@ -152,6 +153,70 @@ namespace
     }
 
     /**
+        Frames back to back on audio that changes as it does when a session plays, with the
+        spectra analysed here rather than on the background thread: each iteration runs both
+        tasks over the next 31 ms of a recorded signal (a 440 Hz sine at -12 dB and noise at
+        -30 dB, and what the processor makes of it), then times the display's tick and the
+        repaint it asked for. The frames are the same at every run, so two builds compare
+        without the spread of the real-time benchmark below. Argument: the saturator.
+    */
+    void eqEditorChangingFrame (benchmark::State& state)
+    {
+        OpenEditor open { static_cast<int> (state.range (0)) };
+        auto& input = open.processor.getInputSpectrum();
+        auto& output = open.processor.getOutputSpectrum();
+        for (auto* task : { &input, &output })
+            task->setShouldBeRunning (false);
+
+        const auto length = 4 * (int) hostRate;
+        juce::AudioBuffer<float> dry (2, length);
+        juce::Random random (11);
+        for (int i = 0; i < length; ++i)
+        {
+            const auto sine = 0.25f * std::sin (juce::MathConstants<float>::twoPi * 440.0f * (float) i / (float) hostRate);
+            for (int ch = 0; ch < 2; ++ch)
+                dry.setSample (ch, i, sine + 0.0316f * (2.0f * random.nextFloat() - 1.0f));
+        }
+        juce::AudioBuffer<float> wet;
+        wet.makeCopyOf (dry);
+        juce::MidiBuffer midi;
+        for (int start = 0; start + blockSize <= length; start += blockSize)
+        {
+            juce::AudioBuffer<float> block (wet.getArrayOfWritePointers(), 2, start, blockSize);
+            open.processor.processBlock (block, midi);
+        }
+
+        const auto fftSize = input.getFFTSize();
+        const auto hop = (int) hostRate * SpectrumAnalyser::Task::frameIntervalMs / 1000;
+        const auto framesPerTick = SpectrumAnalyser::timerIntervalMs / SpectrumAnalyser::Task::frameIntervalMs;
+        juce::AudioBuffer<float> latest (2, fftSize);
+        auto end = fftSize;
+        const auto analyse = [&] (SpectrumAnalyser::Task& task, const juce::AudioBuffer<float>& source)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                latest.copyFrom (ch, 0, source, ch, end - fftSize, fftSize);
+            task.runTask (latest);
+        };
+
+        for (auto _ : state)
+        {
+            state.PauseTiming();
+            for (int frame = 0; frame < framesPerTick; ++frame)
+            {
+                end = end + hop > length ? fftSize : end + hop;
+                analyse (input, dry);
+                analyse (output, wet);
+            }
+            state.ResumeTiming();
+            open.showOneFrame();
+        }
+
+        state.counters["pct_core"] = benchmark::Counter ((double) state.iterations() / (framesPerSecond * 100.0),
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        state.counters["frames_painted_pct"] = 100.0 * open.framesPainted / juce::jmax (1, (int) state.iterations());
+    }
+
+    /**
         In real time: every 31 ms a frame's worth of audio goes through the processor and the
         display is updated and painted, then the thread sleeps until the next tick, while the
         background thread computes the spectra at its own pace. One iteration is two seconds.
@@ -205,6 +270,13 @@ BENCHMARK (eqEditorOpenInRealTime)
     ->Args ({ 1, 1 })
     ->Iterations (3)
     ->Unit (benchmark::kSecond);
+
+BENCHMARK (eqEditorChangingFrame)
+    ->ArgName ("saturator")
+    ->Arg (0)
+    ->Arg (1)
+    ->Unit (benchmark::kMillisecond)
+    ->MinTime (3.0);
 
 BENCHMARK (eqEditorFrame)
     ->ArgNames ({ "saturator", "dragging" })
