@@ -1,6 +1,7 @@
 #include "SpectrumLayer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -26,33 +27,43 @@ void SpectrumLayer::Edge::build (const juce::Path& shape, float scale, int colum
 {
     constexpr auto k = samplesPerColumn;
     heights.assign ((size_t) (columns * k), noContour);
+    auto* const h = heights.data();
 
     // The contour and the lines joining it to the bottom corners run left to right; the bottom
     // edge, the one piece running back, is where every column ends anyway.
     juce::PathFlatteningIterator it (shape, juce::AffineTransform::scale (scale));
     while (it.next())
     {
-        if (! (it.x2 > it.x1))
+        // Copied out of the iterator, which the stores below could otherwise alias: the loop
+        // then keeps them in registers and runs in vectors.
+        const auto x1 = it.x1, y1 = it.y1, x2 = it.x2, y2 = it.y2;
+        if (! (x2 > x1))
             continue;
         // Sub-column i is sampled at its centre, (i + 0.5) / k.
-        const auto first = juce::jmax (0, (int) std::ceil (it.x1 * (float) k - 0.5f));
-        const auto end = juce::jmin (columns * k, (int) std::ceil (it.x2 * (float) k - 0.5f));
-        const auto slope = (it.y2 - it.y1) / (it.x2 - it.x1);
+        const auto first = juce::jmax (0, (int) std::ceil (x1 * (float) k - 0.5f));
+        const auto end = juce::jmin (columns * k, (int) std::ceil (x2 * (float) k - 0.5f));
+        const auto slope = (y2 - y1) / (x2 - x1);
         for (auto i = first; i < end; ++i)
-        {
-            const auto h = it.y1 + slope * (((float) i + 0.5f) / (float) k - it.x1);
-            heights[(size_t) i] = juce::jmin (heights[(size_t) i], h);
-        }
+            h[i] = std::min (h[i], y1 + slope * (((float) i + 0.5f) / (float) k - x1));
     }
 
     top.resize ((size_t) columns);
     bottom.resize ((size_t) columns);
+    using Batch = xsimd::batch<float>;
     for (int c = 0; c < columns; ++c)
     {
-        const auto from = heights.begin() + c * k;
-        const auto [lowest, highest] = std::minmax_element (from, from + k);
-        top[(size_t) c] = *lowest;
-        bottom[(size_t) c] = *highest;
+        auto lowest = Batch::load_unaligned (h + c * k), highest = lowest;
+        for (auto i = (int) Batch::size; i < k; i += (int) Batch::size)
+        {
+            const auto b = Batch::load_unaligned (h + c * k + i);
+            lowest = xsimd::min (lowest, b);
+            highest = xsimd::max (highest, b);
+        }
+        alignas (Batch::arch_type::alignment()) std::array<float, Batch::size> lanes;
+        lowest.store_aligned (lanes.data());
+        top[(size_t) c] = *std::min_element (lanes.begin(), lanes.end());
+        highest.store_aligned (lanes.data());
+        bottom[(size_t) c] = *std::max_element (lanes.begin(), lanes.end());
     }
 }
 
