@@ -504,7 +504,8 @@ TEST_F (SpectrumDisplayFixture, TasksRunAndTheTimerTicksOnlyWhileTheDisplayIsVis
     EXPECT_FALSE (in.getShouldBeRunning());
     EXPECT_FALSE (out.getShouldBeRunning());
     const auto frozen = analyser.getOutputPath();
-    test::processInBlocks (processor, juce::AudioBuffer<float> (2, 48000), 512);
+    // Louder noise than before, which would move the shape if anything still ran.
+    test::processInBlocks (processor, test::makeNoise (2, 48000, 0.9f, 2), 512);
     test::pumpMessages (100);
     EXPECT_EQ (analyser.getOutputPath(), frozen);
 
