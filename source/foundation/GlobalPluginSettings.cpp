@@ -56,9 +56,14 @@ std::shared_ptr<GlobalPluginSettings> GlobalPluginSettings::getShared (const juc
 GlobalPluginSettings::GlobalPluginSettings (juce::File settingsFile)
     : file (std::move (settingsFile))
 {
-    const std::lock_guard<std::recursive_mutex> lock (mutex);
-    if (! readFromFile())
-        rewriteUnreadableFile();
+    {
+        const std::lock_guard<std::recursive_mutex> lock (mutex);
+        if (! readFromFile())
+            rewriteUnreadableFile();
+    }
+
+    // Outside the settings lock: the timer takes its own lock and then, in its callback, ours;
+    // taken the other way round here, the two could wait on each other.
     fileCheck.start (fileCheckIntervalMs);
 }
 
