@@ -155,7 +155,7 @@ void PluginManager::restoreKnownList()
 
 void PluginManager::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
-    if (source != &knownPluginList)
+    if (source != &knownPluginList || ! savesKnownList)
         return;
 
     if (auto* settings = appProperties.getUserSettings())
@@ -177,34 +177,64 @@ void PluginManager::setHostedPlugin (const juce::String& fileOrIdentifier, const
 
     auto nonParams = slot.getHostedPluginValues();
     const auto identifierChanged = fileOrIdentifier != nonParams.fileOrIdentifier.get();
+
+    // Asked for again without a state (chosen in the browser once a scan found it), a plug-in
+    // keeps the settings the values kept for it while it was missing or being created.
+    auto state = encodedState;
+    if (fileOrIdentifier.isEmpty())
+        state.clear();
+    else if (state.isEmpty() && ! identifierChanged)
+        state = nonParams.filterState.get();
+
     {
         const juce::ScopedValueSetter<bool> setting (settingValues, true);
-        nonParams.filterState.set (encodedState);
+        nonParams.filterState.set (state);
         nonParams.fileOrIdentifier.set (fileOrIdentifier);
     }
-    hostPlugin (fileOrIdentifier, encodedState, origin, identifierChanged);
+    hostPlugin (fileOrIdentifier, state, origin, identifierChanged);
 }
 
 void PluginManager::hostPlugin (const juce::String& fileOrIdentifier, const juce::String& encodedState, Origin origin, bool identifierChanged)
 {
     auto changed = identifierChanged;
 
-    // A creation still under way belongs to an older request from here on.
-    ++latestRequest;
+    // Any other plug-in leaves the graph before the named one is created: it must not go on
+    // sounding where the values name another, nor lend its settings to a save meanwhile.
+    if (fileOrIdentifier != hostedIdentifier)
+        unloadHostedPlugin();
+
+    // A creation of another plug-in still under way belongs to an older request from here on;
+    // one of this plug-in goes on, and takes the state asked for now.
+    if (fileOrIdentifier != creatingIdentifier)
+    {
+        ++latestRequest;
+        creatingIdentifier.clear();
+        creatingState.reset();
+    }
 
     if (fileOrIdentifier.isEmpty())
     {
-        unloadHostedPlugin();
+        setAvailability (Availability::none);
     }
-    else if (hostedInstance.load() != nullptr && fileOrIdentifier == hostedIdentifier)
+    else if (hostedInstance.load() != nullptr)
     {
         changed = applyStateToHostedPlugin (encodedState) || changed;
     }
+    else if (creatingIdentifier.isNotEmpty())
+    {
+        creatingState.reset();
+        creatingState.fromBase64Encoding (encodedState);
+    }
     else if (const auto description = knownPluginList.getTypeForFile (fileOrIdentifier))
     {
-        juce::MemoryBlock state;
-        state.fromBase64Encoding (encodedState);
-        setNewPlugin (*description, state);
+        creatingIdentifier = fileOrIdentifier;
+        creatingState.fromBase64Encoding (encodedState);
+        setAvailability (Availability::loading);
+        setNewPlugin (*description);
+    }
+    else
+    {
+        setAvailability (Availability::unavailable);
     }
 
     // The host records the hosted plug-in's change with the session.
@@ -221,6 +251,11 @@ void PluginManager::unloadHostedPlugin()
 
     hostedInstance = nullptr;
     hostedIdentifier.clear();
+    {
+        const std::lock_guard<std::mutex> lock (runningMutex);
+        runningNode = nullptr;
+        runningIdentifier.clear();
+    }
     slot.setHostedNode (nullptr);
     // Deferred: updateGraph's final rebuild swaps in the rewired chain in one step.
     slot.getGraph().removeNode (node->nodeID, juce::AudioProcessorGraph::UpdateKind::async);
@@ -257,7 +292,7 @@ void PluginManager::ignoreHostedChangesForAMoment()
     slot.getDispatcher().postToMessageThread ([this] { ignoringHostedChanges.store (false); });
 }
 
-void PluginManager::setNewPlugin (const juce::PluginDescription& description, const juce::MemoryBlock& state)
+void PluginManager::setNewPlugin (const juce::PluginDescription& description)
 {
     // Before the first prepareToPlay (a restored standalone session), plug-ins are created at
     // a common default; the graph prepares them at the real settings when audio starts.
@@ -265,10 +300,10 @@ void PluginManager::setNewPlugin (const juce::PluginDescription& description, co
     const auto blockSize = slot.getPlaybackBlockSize() > 0 ? slot.getPlaybackBlockSize() : 512;
 
     // Runs on the message thread whenever creation ends; not at all once the processor is going.
-    auto callback = [this, life = slot.getDispatcher().getLifetime(), state, identifier = description.fileOrIdentifier, request = latestRequest] (
+    auto callback = [this, life = slot.getDispatcher().getLifetime(), identifier = description.fileOrIdentifier, request = latestRequest] (
                         std::unique_ptr<juce::AudioPluginInstance> instance, const juce::String& error)
     {
-        life->run ([&] { pluginCreated (std::move (instance), error, state, identifier, request); });
+        life->run ([&] { pluginCreated (std::move (instance), error, identifier, request); });
     };
 
     for (auto* format : formatManager.getFormats())
@@ -283,62 +318,152 @@ void PluginManager::setNewPlugin (const juce::PluginDescription& description, co
     juce::MessageManager::callAsync ([callback] { callback (nullptr, noFormatError); });
 }
 
-void PluginManager::pluginCreated (std::unique_ptr<juce::AudioPluginInstance> instance, const juce::String& error, const juce::MemoryBlock& state,
-                                   const juce::String& fileOrIdentifier, int request)
+void PluginManager::pluginCreated (std::unique_ptr<juce::AudioPluginInstance> instance, const juce::String& error, const juce::String& fileOrIdentifier, int request)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     // Asked for before the latest request: that one decides what is hosted.
     if (request != latestRequest)
         return;
 
-    if (error.isNotEmpty())
+    const auto state = std::exchange (creatingState, {});
+    creatingIdentifier.clear();
+
+    if (error.isNotEmpty() || instance == nullptr)
     {
-        showLoadFailed (error);
+        showLoadFailed (error.isNotEmpty() ? error : "the plug-in could not be created");
+        setAvailability (Availability::unavailable);
         return;
     }
 
-    if (instance != nullptr)
+    // Everything that changes the instance happens before it joins the graph: the audio thread
+    // only ever meets it fully set up. The layout comes first, as a host's would: some plug-ins
+    // reset their state when their buses change.
+    if (const auto refusal = hosting::negotiateLayout (*instance); refusal.isNotEmpty())
     {
-        // Everything that changes the instance happens before it joins the graph: the audio
-        // thread only ever meets it fully set up. The layout comes first, as a host's would:
-        // some plug-ins reset their state when their buses change.
-        if (const auto refusal = hosting::negotiateLayout (*instance); refusal.isNotEmpty())
-        {
-            showLoadFailed (instance->getName() + " cannot be hosted: " + refusal);
-            return;
-        }
-
-        if (! state.isEmpty())
-            instance->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
-
-        ignoreHostedChangesForAMoment();
-        instance->addListener (this);
-
-        const auto sampleRate = slot.getPlaybackRate() > 0.0 ? slot.getPlaybackRate() : 44100.0;
-        const auto blockSize = slot.getPlaybackBlockSize() > 0 ? slot.getPlaybackBlockSize() : 512;
-        instance->setRateAndBufferSizeDetails (sampleRate, blockSize);
-        instance->prepareToPlay (sampleRate, blockSize);
-
-        auto* raw = instance.get();
-        auto& graph = slot.getGraph();
-        auto old = slot.getHostedNode();
-
-        auto node = graph.addNode (std::move (instance), {}, juce::AudioProcessorGraph::UpdateKind::async);
-        if (node == nullptr)
-            return;
-
-        hostedInstance = raw;
-        hostedIdentifier = fileOrIdentifier;
-        slot.setHostedNode (node);
-        if (old != nullptr)
-            graph.removeNode (old->nodeID, juce::AudioProcessorGraph::UpdateKind::async);
-        slot.updateGraph();
-
-        if (old != nullptr)
-            retire (std::move (old));
+        showLoadFailed (instance->getName() + " cannot be hosted: " + refusal);
+        setAvailability (Availability::unavailable);
+        return;
     }
 
+    if (! state.isEmpty())
+        instance->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+
+    ignoreHostedChangesForAMoment();
+    instance->addListener (this);
+
+    const auto sampleRate = slot.getPlaybackRate() > 0.0 ? slot.getPlaybackRate() : 44100.0;
+    const auto blockSize = slot.getPlaybackBlockSize() > 0 ? slot.getPlaybackBlockSize() : 512;
+    instance->setNonRealtime (nonRealtime.load());
+    instance->setRateAndBufferSizeDetails (sampleRate, blockSize);
+    instance->prepareToPlay (sampleRate, blockSize);
+
+    auto* raw = instance.get();
+    auto node = slot.getGraph().addNode (std::move (instance), {}, juce::AudioProcessorGraph::UpdateKind::async);
+    if (node == nullptr)
+        return;
+
+    hostedInstance = raw;
+    hostedIdentifier = fileOrIdentifier;
+    {
+        const std::lock_guard<std::mutex> lock (runningMutex);
+        runningNode = node;
+        runningIdentifier = fileOrIdentifier;
+    }
+    slot.setHostedNode (node);
+    slot.updateGraph();
+    setAvailability (Availability::running);
     notifyListeners();
+}
+
+void PluginManager::setAvailability (Availability newAvailability)
+{
+    const auto wasUnavailable = availability == Availability::unavailable;
+    availability = newAvailability;
+
+    // Whoever shows the plug-in (or says it is missing) hears of it going missing, and of the
+    // message going away again; a plug-in that arrives is announced with its instance.
+    if (wasUnavailable != (newAvailability == Availability::unavailable) && newAvailability != Availability::running)
+        notifyListeners();
+}
+
+juce::String PluginManager::getHostedPluginName()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (auto* instance = hostedInstance.load())
+        return instance->getName();
+
+    const auto identifier = slot.getHostedPluginValues().fileOrIdentifier.get();
+    if (identifier.isEmpty())
+        return {};
+    if (const auto description = knownPluginList.getTypeForFile (identifier))
+        return description->name;
+    return nameFromIdentifier (identifier);
+}
+
+juce::String PluginManager::nameFromIdentifier (const juce::String& fileOrIdentifier)
+{
+    // A path or a URI: its last part, without the extension a plug-in file or bundle carries.
+    auto name = fileOrIdentifier.trimCharactersAtEnd ("/\\").fromLastOccurrenceOf ("/", false, false).fromLastOccurrenceOf ("\\", false, false);
+    if (name.containsChar ('.'))
+        name = name.upToLastOccurrenceOf (".", false, false);
+    return name.isNotEmpty() ? name : fileOrIdentifier;
+}
+
+PluginManager::SavedPlugin PluginManager::getHostedPluginToSave()
+{
+    auto values = slot.getHostedPluginValues();
+
+    // The two values are read as a pair: a restore on the message thread may replace both
+    // between one read and the next.
+    SavedPlugin saved;
+    juce::String kept;
+    for (;;)
+    {
+        saved.fileOrIdentifier = values.fileOrIdentifier.get();
+        kept = values.filterState.get();
+        if (values.fileOrIdentifier.get() == saved.fileOrIdentifier)
+            break;
+    }
+
+    if (saved.fileOrIdentifier.isEmpty())
+        return saved;
+
+    juce::AudioProcessorGraph::Node::Ptr node;
+    {
+        const std::lock_guard<std::mutex> lock (runningMutex);
+        if (runningIdentifier == saved.fileOrIdentifier)
+            node = runningNode;
+    }
+
+    if (node != nullptr)
+    {
+        juce::MemoryBlock state;
+        node->getProcessor()->getStateInformation (state);
+        saved.state = state.toBase64Encoding();
+    }
+    else if (kept.isNotEmpty())
+    {
+        saved.state = kept;
+    }
+    return saved;
+}
+
+void PluginManager::setNonRealtime (bool isNonRealtime)
+{
+    nonRealtime.store (isNonRealtime);
+}
+
+void PluginManager::stopSavingKnownList()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    savesKnownList = false;
+}
+
+void PluginManager::releaseHostedPlugin()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (auto node = slot.getHostedNode())
+        node->getProcessor()->releaseResources();
 }
 
 void PluginManager::notifyListeners()

@@ -8,6 +8,9 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <mutex>
+#include <optional>
+
 namespace brantel
 {
 
@@ -16,6 +19,11 @@ namespace brantel
 
     The non-parameter value "file_or_identifier" names the plug-in and "filterState" holds its
     state; every change of the first posts a load, replace or unload to the message thread.
+    The two values change only when the user, a preset or a restore asks: a plug-in that is not
+    on the known list, or fails to load, keeps both as given, so that saving writes them back
+    unchanged, and nothing is hosted meanwhile. A plug-in that another one replaces leaves the
+    graph before the new one is created, so it never goes on sounding in its place.
+
     The instance is prepared before it joins the graph, and a replaced or removed instance is
     released only after the audio thread can no longer reach it. What the instance reports on
     another thread (the audio thread included) is passed on from the message thread.
@@ -28,8 +36,18 @@ public:
     struct Listener
     {
         virtual ~Listener() = default;
-        /** The newly hosted instance, or nullptr when nothing is hosted. Message thread. */
+        /** The newly hosted instance, or nullptr when nothing is hosted (getAvailability says
+            why). Message thread. */
         virtual void hostedPluginChanged (juce::AudioPluginInstance* instance) = 0;
+    };
+
+    /** Where the plug-in that the values name stands. */
+    enum class Availability
+    {
+        none,        // nothing named
+        loading,     // being created
+        running,     // hosted
+        unavailable, // not on the known list, or it failed to load: its values are kept
     };
 
     /**
@@ -45,6 +63,7 @@ public:
     };
 
     static constexpr auto loadFailedTitle = "Plugin Load Failed";
+    static constexpr auto notAvailableSuffix = " is not available";
     static constexpr auto noFormatError = "No compatible plug-in format exists for this plug-in";
 
     explicit PluginManager (HostedPluginSlot& slot);
@@ -56,12 +75,51 @@ public:
 
     /**
         Message thread: hosts the plug-in with this file or identifier in this state (the
-        memory-block text of its own state; empty for its own defaults), and records both in the
-        non-parameter values. The plug-in that is already hosted takes the state as it runs;
-        another is created and swapped in when ready; an empty identifier removes the hosted
-        plug-in. Setting "file_or_identifier" directly still comes here.
+        memory-block text of its own state), and records both in the non-parameter values. The
+        plug-in that is already hosted takes the state as it runs; any other leaves the graph at
+        once and the named one is created; an empty identifier removes the hosted plug-in. No
+        state keeps the one the values hold for the same plug-in (its settings kept while it
+        was missing), and gives another plug-in its own defaults. Setting "file_or_identifier"
+        directly still comes here.
     */
     void setHostedPlugin (const juce::String& fileOrIdentifier, const juce::String& encodedState, Origin origin);
+
+    /** The hosted plug-in as a save records it. */
+    struct SavedPlugin
+    {
+        juce::String fileOrIdentifier; // empty when nothing is named
+        std::optional<juce::String> state; // its memory-block text; none when there is none to keep
+    };
+
+    /**
+        From any thread but the audio thread: the identifier the values hold, with the running
+        instance's own state when that instance is the one named, and the kept "filterState"
+        otherwise (missing, failed, being created).
+    */
+    SavedPlugin getHostedPluginToSave();
+
+    /** Message thread: where the named plug-in stands, and the name to show for it. */
+    Availability getAvailability() const noexcept { return availability; }
+    juce::String getHostedPluginName();
+
+    /** The name to show for a plug-in known only by its file or identifier. */
+    static juce::String nameFromIdentifier (const juce::String& fileOrIdentifier);
+
+    /**
+        While the effect renders offline, the hosted plug-in does too (it is told, and it is
+        told again whenever another is hosted). Any thread but the audio thread.
+    */
+    void setNonRealtime (bool isNonRealtime);
+
+    /**
+        Keeps the known list and its exclusions in memory from now on: what a scan adds is never
+        written to the user's settings file (an offline render describes what it needs into a
+        list of its own). Message thread.
+    */
+    void stopSavingKnownList();
+
+    /** For teardown, on the message thread: deactivates the hosted plug-in before its graph deletes it. */
+    void releaseHostedPlugin();
 
     juce::AudioPluginFormatManager& getFormatManager() noexcept { return formatManager; }
     juce::KnownPluginList& getKnownPluginList() noexcept { return knownPluginList; }
@@ -94,9 +152,9 @@ private:
     void hostPlugin (const juce::String& fileOrIdentifier, const juce::String& encodedState, Origin origin, bool identifierChanged);
     void unloadHostedPlugin();
     bool applyStateToHostedPlugin (const juce::String& encodedState);
-    void setNewPlugin (const juce::PluginDescription& description, const juce::MemoryBlock& state);
-    void pluginCreated (std::unique_ptr<juce::AudioPluginInstance> instance, const juce::String& error, const juce::MemoryBlock& state,
-                        const juce::String& fileOrIdentifier, int request);
+    void setNewPlugin (const juce::PluginDescription& description);
+    void pluginCreated (std::unique_ptr<juce::AudioPluginInstance> instance, const juce::String& error, const juce::String& fileOrIdentifier, int request);
+    void setAvailability (Availability newAvailability);
     void ignoreHostedChangesForAMoment();
     void showLoadFailed (const juce::String& error);
     void retire (juce::AudioProcessorGraph::Node::Ptr node);
@@ -121,10 +179,21 @@ private:
     std::atomic<bool> ignoringHostedChanges { false };
 
     // Message thread: what is hosted, and the number of the latest request (a creation that
-    // finishes after a newer request is dropped).
+    // finishes after a newer request is dropped). A creation under way takes the state asked
+    // for last: a request for the same plug-in meanwhile creates no second instance.
     juce::String hostedIdentifier;
+    juce::String creatingIdentifier;
+    juce::MemoryBlock creatingState;
     int latestRequest = 0;
     bool settingValues = false;
+    bool savesKnownList = true;
+    Availability availability = Availability::none;
+
+    // The hosted node with the identifier it was created for, for saves on any thread.
+    mutable std::mutex runningMutex;
+    juce::AudioProcessorGraph::Node::Ptr runningNode;
+    juce::String runningIdentifier;
+    std::atomic<bool> nonRealtime { false };
 
     // Nodes taken out of the graph, kept until the audio thread's render sequence lets go.
     std::vector<juce::AudioProcessorGraph::Node::Ptr> retiredNodes;

@@ -18,6 +18,9 @@ struct PluginProcessor::Leftovers
     {
         editHistory.reset();
         chains.clear();
+        // A plug-in is deactivated before it is deleted, as a host would.
+        if (pluginManager != nullptr)
+            pluginManager->releaseHostedPlugin();
         signalChain.reset();
         pluginManager.reset();
     }
@@ -77,17 +80,8 @@ void PluginProcessor::replaceHostedPlugin (const juce::String& fileOrIdentifier,
 
 HostedPluginInPreset PluginProcessor::currentHostedPlugin() const
 {
-    HostedPluginInPreset hosted { state.nonParams.fileOrIdentifier.get(), std::nullopt };
-    if (auto node = getHostedNode(); node != nullptr)
-    {
-        if (auto* instance = dynamic_cast<juce::AudioPluginInstance*> (node->getProcessor()))
-        {
-            juce::MemoryBlock hostedState;
-            instance->getStateInformation (hostedState);
-            hosted.state = hostedState.toBase64Encoding();
-        }
-    }
-    return hosted;
+    auto saved = pluginManager->getHostedPluginToSave();
+    return { std::move (saved.fileOrIdentifier), std::move (saved.state) };
 }
 
 void PluginProcessor::buildGraph()
@@ -106,6 +100,11 @@ PluginProcessor::~PluginProcessor()
     restoreConnection.reset();
     pluginManager->detachFromProcessor();
     editHistory->detachFromProcessor();
+
+    // The hosted plug-in may outlive this object on a busy message thread; it must not keep a
+    // play head that was ours.
+    if (auto node = getHostedNode())
+        node->getProcessor()->setPlayHead (nullptr);
 
     auto leftovers = std::make_unique<Leftovers>();
     leftovers->editHistory = std::move (editHistory);
@@ -175,6 +174,14 @@ void PluginProcessor::reset()
     // no lock to do so, and the hosted plug-in is reset there under its callback lock, never
     // while it processes. Some hosts call this on the audio thread itself.
     resetRequested.store (true);
+}
+
+void PluginProcessor::setNonRealtime (bool isNonRealtime) noexcept
+{
+    foundation::PluginBase<PluginState>::setNonRealtime (isNonRealtime);
+    pluginManager->setNonRealtime (isNonRealtime);
+    // The graph tells every node, the hosted plug-in among them; it belongs to the message thread.
+    callOnMessageThread ([this, isNonRealtime] { getGraph().setNonRealtime (isNonRealtime); });
 }
 
 void PluginProcessor::updateGraph()
@@ -312,6 +319,7 @@ void PluginProcessor::renderBlock (juce::AudioBuffer<float>& buffer, bool hostBy
     }
 
     const auto powerOn = state.params.power->get();
+    const auto offline = isNonRealtime();
     const auto dryWet = juce::jlimit (0.0f, 1.0f, state.params.dryWet->get());
     bypass.setTargets (hostBypassed, powerOn);
 
@@ -340,7 +348,7 @@ void PluginProcessor::renderBlock (juce::AudioBuffer<float>& buffer, bool hostBy
                                      mixer.setWetMixProportion (dryWet);
                                      mixer.pushDrySamples (juce::dsp::AudioBlock<const float> (channels, SignalChain::numChannels, static_cast<size_t> (n)));
                                      piecePlayHead.setOffset (start);
-                                     chain->process (channels, n, &piecePlayHead);
+                                     chain->process (channels, n, &piecePlayHead, offline);
                                  });
         }
     }
@@ -358,14 +366,20 @@ void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     foundation::StateSerializer::Overrides overrides;
 
-    // The hosted plug-in's own state travels in "filterState". The value itself is only ever
-    // set on the message thread: a host saving from its worker thread gets the fresh text in
-    // the block, and the value catches up on the message thread.
-    if (const auto hosted = currentHostedPlugin(); hosted.state.has_value())
-    {
-        overrides[PluginNonParameterState::FILTER_STATE] = hosted.state->toStdString();
-        state.getDeferredActions().callOnMainThread ([this, encoded = *hosted.state] { state.nonParams.filterState.set (encoded); });
-    }
+    // The hosted plug-in's own state travels in "filterState", beside the identifier it
+    // belongs to. The value itself is only ever set on the message thread: a host saving from
+    // its worker thread gets the fresh text in the block, and the value catches up there, unless
+    // another plug-in has been named by then.
+    const auto hosted = currentHostedPlugin();
+    overrides[PluginNonParameterState::FILE_OR_IDENTIFIER] = hosted.fileOrIdentifier.toStdString();
+    if (hosted.fileOrIdentifier.isNotEmpty())
+        overrides[PluginNonParameterState::FILTER_STATE] = hosted.state.value_or (juce::String()).toStdString();
+    if (hosted.state.has_value())
+        state.getDeferredActions().callOnMainThread ([this, hosted]
+                                                     {
+                                                         if (state.nonParams.fileOrIdentifier.get() == hosted.fileOrIdentifier)
+                                                             state.nonParams.filterState.set (*hosted.state);
+                                                     });
 
     state.serialize (destData, versionString, overrides);
 }

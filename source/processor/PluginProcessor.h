@@ -69,6 +69,12 @@ public:
     void releaseResources() override;
     void reset() override;
 
+    /**
+        Offline (a host's export, our renderer): the hosted plug-in renders offline too, and a
+        block waits for it when it is busy instead of passing its input on.
+    */
+    void setNonRealtime (bool isNonRealtime) noexcept override;
+
     void processAudioBlock (juce::AudioBuffer<float>& buffer) override;
 
     /**

@@ -30,14 +30,14 @@ RenderChain::RenderChain (std::vector<Node::Ptr> nodesInOrder, Node::Ptr hostedN
     midi.ensureSize (midiBytesReserved);
 }
 
-void RenderChain::process (float* const* channels, int numSamples, juce::AudioPlayHead* playHead) noexcept
+void RenderChain::process (float* const* channels, int numSamples, juce::AudioPlayHead* playHead, bool offline) noexcept
 {
     jassert (numSamples <= blockSize);
     for (auto* stage : stages)
     {
         if (stage == hosted)
         {
-            processHosted (channels, numSamples, playHead);
+            processHosted (channels, numSamples, playHead, offline);
             continue;
         }
 
@@ -47,15 +47,30 @@ void RenderChain::process (float* const* channels, int numSamples, juce::AudioPl
     }
 }
 
-void RenderChain::processHosted (float* const* channels, int numSamples, juce::AudioPlayHead* playHead) noexcept
+void RenderChain::processHosted (float* const* channels, int numSamples, juce::AudioPlayHead* playHead, bool offline) noexcept
 {
-    // Busy (its state being applied, a swap under way) or suspended: the slot hands its input
-    // on unchanged, so the wet path keeps sounding instead of dropping out for a block. Without
-    // a main bus on either side there is nothing it could be given or give back.
-    const juce::ScopedTryLock lock (hosted->getCallbackLock());
-    if (! lock.isLocked() || hosted->isSuspended() || mainInputs == 0 || mainOutputs == 0)
+    // Without a main bus on either side there is nothing it could be given or give back.
+    if (mainInputs == 0 || mainOutputs == 0)
         return;
 
+    // Offline, nobody waits for the block: it waits for the plug-in instead.
+    if (offline)
+    {
+        const juce::ScopedLock lock (hosted->getCallbackLock());
+        if (! hosted->isSuspended())
+            runHosted (channels, numSamples, playHead);
+        return;
+    }
+
+    // Busy (its state being applied, a swap under way) or suspended: the slot hands its input
+    // on unchanged, so the wet path keeps sounding instead of dropping out for a block.
+    const juce::ScopedTryLock lock (hosted->getCallbackLock());
+    if (lock.isLocked() && ! hosted->isSuspended())
+        runHosted (channels, numSamples, playHead);
+}
+
+void RenderChain::runHosted (float* const* channels, int numSamples, juce::AudioPlayHead* playHead) noexcept
+{
     if (hostedResetPending)
     {
         hosted->reset();

@@ -31,11 +31,12 @@ struct RenderChain
     /**
         Audio thread: runs every stage over the first numSamples (at most blockSize) of two
         channels, in place. The hosted plug-in gets our two channels on its main buses only (a
-        mono input the sum of both, a mono output sent to both), its callback lock (tried,
-        never waited for: in a block in which it is busy or suspended its input passes on
-        unchanged) and the play head given.
+        mono input the sum of both, a mono output sent to both) and the play head given. In real
+        time its callback lock is tried, never waited for: in a block in which it is busy or
+        suspended its input passes on unchanged. Offline the block waits for the lock, so that
+        every block of a render goes through the plug-in.
     */
-    void process (float* const* channels, int numSamples, juce::AudioPlayHead* playHead) noexcept;
+    void process (float* const* channels, int numSamples, juce::AudioPlayHead* playHead, bool offline = false) noexcept;
 
     /** Audio thread: the reset every stage but the hosted plug-in asks for (they take no lock). */
     void resetOwnStages() noexcept;
@@ -52,7 +53,8 @@ struct RenderChain
     const int generation;
 
 private:
-    void processHosted (float* const* channels, int numSamples, juce::AudioPlayHead* playHead) noexcept;
+    void processHosted (float* const* channels, int numSamples, juce::AudioPlayHead* playHead, bool offline) noexcept;
+    void runHosted (float* const* channels, int numSamples, juce::AudioPlayHead* playHead) noexcept;
 
     std::vector<juce::AudioProcessor*> stages;
     int mainInputs = 0, mainOutputs = 0;

@@ -175,16 +175,18 @@ TEST_F (HostingFixture, LatencyAboveTheBypassCapacityIsReportedInFull)
     EXPECT_EQ (maxDelayedError (input, output, PluginProcessor::maximumBypassDelay, PluginProcessor::maximumBypassDelay), 0.0f);
 }
 
-TEST_F (HostingFixture, ReplacingKeepsTheOldPluginUntilTheNewOneIsReadyThenClearing)
+TEST_F (HostingFixture, ReplacingTakesTheOldPluginOutBeforeTheNewOneIsCreatedThenClearing)
 {
     host (vst3);
     ASSERT_TRUE (waitForHosted ("Cinderhold Test Gain"));
     auto first = processor->getHostedNode();
 
-    processor->getNonParams().fileOrIdentifier.set (lv2.fileOrIdentifier);
-    EXPECT_EQ (processor->getHostedNode(), first); // nothing changes until the new one is ready
+    // The old plug-in leaves the graph as soon as another is named, and the slot passes its
+    // input until the new one is ready.
+    processor->getPluginManager().setHostedPlugin (lv2.fileOrIdentifier, {}, PluginManager::Origin::restore);
+    EXPECT_EQ (processor->getHostedNode(), nullptr);
 
-    ASSERT_TRUE (test::pumpUntil ([&] { return processor->getHostedNode() != first; }, 5000));
+    ASSERT_TRUE (test::pumpUntil ([&] { return processor->getHostedNode() != nullptr; }, 5000));
     EXPECT_EQ (dynamic_cast<juce::AudioPluginInstance*> (processor->getHostedNode()->getProcessor())->getPluginDescription().pluginFormatName, "LV2");
     EXPECT_EQ (processor->getGraph().getNumNodes(), 10);
 
@@ -266,36 +268,46 @@ TEST_F (HostingFixture, ARestoreFromAnotherThreadGivesTheRunningPluginItsState)
     EXPECT_EQ (processor->getHostedNode(), node);
 }
 
-TEST_F (HostingFixture, FailedLoadKeepsWhatIsHostedAndTellsNoListener)
+TEST_F (HostingFixture, AFailedLoadHostsNothingKeepsTheNamedValuesAndSaysItIsUnavailable)
 {
     host (vst3);
     ASSERT_TRUE (waitForHosted ("Cinderhold Test Gain"));
-    auto hosted = processor->getHostedNode();
 
     struct Counter : PluginManager::Listener
     {
-        int calls = 0;
-        void hostedPluginChanged (juce::AudioPluginInstance*) override { ++calls; }
+        std::vector<juce::AudioPluginInstance*> instances;
+        void hostedPluginChanged (juce::AudioPluginInstance* instance) override { instances.push_back (instance); }
     } listener;
     auto& manager = processor->getPluginManager();
     manager.addListener (&listener);
 
+    // Another plug-in is named: the one running leaves at once, whatever becomes of the new one.
     auto broken = vst3;
+    broken.name = "Broken Thing";
     broken.fileOrIdentifier = "/nowhere/Broken.vst3";
     manager.getKnownPluginList().addType (broken);
-    processor->getNonParams().fileOrIdentifier.set (broken.fileOrIdentifier);
+    manager.setHostedPlugin (broken.fileOrIdentifier, "4.AAAAAA", PluginManager::Origin::restore);
+    EXPECT_EQ (processor->getHostedNode(), nullptr);
+    EXPECT_EQ (manager.getAvailability(), PluginManager::Availability::loading);
 
     EXPECT_TRUE (test::pumpUntil ([&] { return manager.getLastLoadError().isNotEmpty(); }, 5000));
-    EXPECT_EQ (processor->getHostedNode(), hosted);
-    EXPECT_EQ (listener.calls, 0);
+    EXPECT_EQ (processor->getHostedNode(), nullptr);
+    EXPECT_EQ (manager.getAvailability(), PluginManager::Availability::unavailable);
+    EXPECT_EQ (manager.getHostedPluginName(), "Broken Thing");
+    EXPECT_EQ (processor->getNonParams().fileOrIdentifier.get(), broken.fileOrIdentifier);
+    EXPECT_EQ (processor->getNonParams().filterState.get(), "4.AAAAAA");
+    ASSERT_FALSE (listener.instances.empty());
+    EXPECT_EQ (listener.instances.back(), nullptr);
 
+    // A format that cannot take it fails the same way, and keeps its values too.
     auto other = vst3;
     other.pluginFormatName = "NoSuchFormat";
     other.fileOrIdentifier = "/nowhere/Other.vst3";
     manager.getKnownPluginList().addType (other);
-    processor->getNonParams().fileOrIdentifier.set (other.fileOrIdentifier);
+    manager.setHostedPlugin (other.fileOrIdentifier, "3.BBBB", PluginManager::Origin::preset);
     EXPECT_TRUE (test::pumpUntil ([&] { return manager.getLastLoadError() == PluginManager::noFormatError; }, 5000));
-    EXPECT_EQ (processor->getHostedNode(), hosted);
+    EXPECT_EQ (processor->getHostedNode(), nullptr);
+    EXPECT_EQ (processor->getNonParams().filterState.get(), "3.BBBB");
     manager.removeListener (&listener);
 }
 

@@ -1,3 +1,4 @@
+#include "PluginFormatStub.h"
 #include "PluginInstanceStub.h"
 #include "PresetTestHelpers.h"
 #include "TestUtils.h"
@@ -40,6 +41,20 @@ namespace
         {
             files.savePresetCallback = [&files, name] (nlohmann::json state) { files.saveUserPreset (name, std::move (state)); };
             files.savePreset();
+        }
+
+        /** Hosts a stand-in with this state text under the identifier, through the real manager. */
+        static void hostFake (PluginProcessor& processor, const juce::String& identifier, std::string stateText)
+        {
+            auto& manager = processor.getPluginManager();
+            PluginFormatStub::addTo (manager).add (identifier, [stateText]
+                                                    {
+                                                        auto fake = std::make_unique<FakeHostedPlugin>();
+                                                        fake->stateText = stateText;
+                                                        return fake;
+                                                    });
+            manager.setHostedPlugin (identifier, {}, PluginManager::Origin::user);
+            ASSERT_TRUE (pumpUntil ([&] { return processor.getHostedNode() != nullptr; }, 2000));
         }
 
         static void connect (PresetManager& presets, Received& received)
@@ -129,10 +144,9 @@ TEST_F (PresetFileInterfaceTest, HostedPluginTravelsWithThePreset)
     EXPECT_EQ (received.fileOrIdentifier, "");
     EXPECT_EQ (received.hostedState, "");
 
-    auto fake = std::make_unique<FakeHostedPlugin>();
-    juce::MemoryBlock expectedState (fake->stateText.data(), fake->stateText.size());
-    processor.setHostedNode (processor.getGraph().addNode (std::move (fake)));
-    processor.getNonParams().fileOrIdentifier.set ("/plugins/Fake.vst3");
+    const std::string stateText = "fake plug-in state";
+    juce::MemoryBlock expectedState (stateText.data(), stateText.size());
+    hostFake (processor, "/plugins/Fake.vst3", stateText);
 
     const auto hosted = files.createHostedPluginState();
     EXPECT_EQ (hosted, nlohmann::json ({ { "file_or_identifier", "/plugins/Fake.vst3" }, { "filterState", expectedState.toBase64Encoding().toStdString() } }));
@@ -271,9 +285,7 @@ TEST_F (PresetFileInterfaceTest, AResaveThatCannotBeWrittenKeepsThePreviousPrese
     const auto before = file.loadFileAsString();
 
     // A hosted plug-in with a large state, and a file-size limit the write runs into midway.
-    auto fake = std::make_unique<FakeHostedPlugin>();
-    fake->stateText.assign (64 * 1024, 'z');
-    processor.setHostedNode (processor.getGraph().addNode (std::move (fake)));
+    hostFake (processor, "/plugins/Large.vst3", std::string (64 * 1024, 'z'));
     withSmallFileSizeLimit ([&] { files.resaveCurrentPreset(); });
 
     EXPECT_EQ (file.loadFileAsString(), before);
@@ -291,9 +303,7 @@ TEST_F (PresetFileInterfaceTest, ARenameThatCannotBeWrittenKeepsTheOldFileAndNam
     files.showMessage = [&] (const juce::String& title, const juce::String& message) { told.push_back (title + "|" + message); };
 
     // A preset large enough that writing it again runs into a file-size limit midway.
-    auto fake = std::make_unique<FakeHostedPlugin>();
-    fake->stateText.assign (64 * 1024, 'z');
-    processor.setHostedNode (processor.getGraph().addNode (std::move (fake)));
+    hostFake (processor, "/plugins/Large.vst3", std::string (64 * 1024, 'z'));
     saveAs (files, "Precious");
     const auto file = temp.folder.getChildFile ("Precious.preset");
     const auto before = file.loadFileAsString();
