@@ -18,6 +18,11 @@ EditorController::EditorController (PluginEditor& owner, PluginProcessor& p)
                 editor.hostedPluginChanged (instance);
             showPluginWindow();
         }
+        else if (processor.getPluginManager().getAvailability() == PluginManager::Availability::unavailable)
+        {
+            // The window says which plug-in is missing, in place of its editor.
+            showPluginWindow();
+        }
         else
         {
             editor.getPluginLoader().onOpenPlugin();

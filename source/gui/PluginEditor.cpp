@@ -1,5 +1,7 @@
 #include "PluginEditor.h"
 
+#include "hosting/UnavailablePluginNotice.h"
+
 namespace brantel
 {
 namespace
@@ -75,6 +77,7 @@ PluginEditor::PluginEditor (PluginProcessor& p)
     controller = std::make_unique<EditorController> (*this, p);
 
     p.getPluginManager().addListener (this);
+    showHostedPluginStatus();
 }
 
 PluginEditor::~PluginEditor()
@@ -92,8 +95,26 @@ PluginEditor::~PluginEditor()
     connections.clear();
 }
 
+void PluginEditor::showHostedPluginStatus()
+{
+    auto& manager = pluginProcessor.getPluginManager();
+    const auto unavailable = manager.getAvailability() == PluginManager::Availability::unavailable;
+    const auto name = manager.getHostedPluginName();
+    const auto text = unavailable ? name + PluginManager::notAvailableSuffix : name;
+    pluginLoader.setHostedPluginText (text);
+
+    // The window says so in place of the editor; it shows itself only when asked (OPEN).
+    auto* notice = dynamic_cast<UnavailablePluginNotice*> (pluginWindow.getContentComponent());
+    if (unavailable && (notice == nullptr || notice->getMessage() != text))
+        pluginWindow.setContentOwned (new UnavailablePluginNotice (text), true);
+    else if (! unavailable && notice != nullptr)
+        pluginWindow.clearContentComponent();
+}
+
 void PluginEditor::hostedPluginChanged (juce::AudioPluginInstance* instance)
 {
+    showHostedPluginStatus();
+
     // An editor of any other instance belongs to a plug-in that has just been replaced or
     // removed; it goes now, while that instance still exists.
     if (auto* shown = dynamic_cast<juce::AudioProcessorEditor*> (pluginWindow.getContentComponent());

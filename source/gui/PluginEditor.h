@@ -64,6 +64,7 @@ public:
 
 private:
     bool isBrowserColumnShown() const;
+    void showHostedPluginStatus();
     void replaceHostedPlugin (const juce::String& fileOrIdentifier, const juce::String& state, PluginManager::Origin origin);
 
     // Declared first so that they outlive every component they style.

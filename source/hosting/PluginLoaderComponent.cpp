@@ -31,7 +31,12 @@ PluginLoaderComponent::PluginLoaderComponent (PluginManager& manager)
     // Rows are components of the table, so their double-clicks only reach the panel this way.
     table.addMouseListener (this, true);
 
+    hostedPlugin.setJustificationType (juce::Justification::centredLeft);
+    hostedPlugin.setMinimumHorizontalScale (0.6f);
+    hostedPlugin.setInterceptsMouseClicks (false, false);
+
     addAndMakeVisible (pluginList);
+    addChildComponent (hostedPlugin);
     addAndMakeVisible (openButton);
     addAndMakeVisible (deactivateButton);
     addAndMakeVisible (closeButton);
@@ -56,6 +61,13 @@ void PluginLoaderComponent::onOpenPlugin()
     juce::MouseCursor::hideWaitCursor();
 }
 
+void PluginLoaderComponent::setHostedPluginText (const juce::String& text)
+{
+    hostedPlugin.setText (text, juce::dontSendNotification);
+    hostedPlugin.setTooltip (text);
+    hostedPlugin.setVisible (text.isNotEmpty());
+}
+
 void PluginLoaderComponent::mouseDoubleClick (const juce::MouseEvent&)
 {
     onOpenPlugin();
@@ -69,6 +81,10 @@ void PluginLoaderComponent::resized()
     openButton.setBounds (10, 10, 50, 30);
     deactivateButton.setBounds (76, 10, 86, 30);
     closeButton.setBounds (w - 40, 10, 30, 30);
+    // Between DEACTIVATE and CLOSE; a long name fits in two lines.
+    hostedPlugin.setBounds (170, 10, juce::jmax (0, w - 40 - 6 - 170), 30);
+    hostedPlugin.setFont (juce::Font (13.0f));
+    hostedPlugin.setColour (juce::Label::textColourId, findColour (hostedTextColourId));
 
     // The list view lays out its own children here; the table and options button then take
     // the places this panel gives them.

@@ -26,6 +26,7 @@ public:
         listBackgroundColourId,         // behind the table and the options button
         highlightColourId,              // the top edge
         shadowColourId,                 // the left edge, the bottom edge and the lines around the table
+        hostedTextColourId,             // the hosted plug-in's name in the top row
     };
 
     explicit PluginLoaderComponent (PluginManager& manager);
@@ -44,12 +45,17 @@ public:
     /** Called with the plug-in the user opens; may be empty. */
     std::function<void (const juce::PluginDescription&)> onPluginChosen;
 
+    /** What the top row says of the hosted plug-in: its name, or that it is not available. */
+    void setHostedPluginText (const juce::String& text);
+    juce::String getHostedPluginText() const { return hostedPlugin.getText(); }
+
     static constexpr int listViewTop = 50;
     static constexpr int listViewFooterHeight = 30;
 
 private:
     juce::KnownPluginList& knownPluginList;
     juce::PluginListComponent pluginList;
+    juce::Label hostedPlugin;
 
 public:
     juce::TextButton openButton { "OPEN" };

@@ -4,6 +4,7 @@
 #include "GuiTestUtils.h"
 #include "TestUtils.h"
 #include "gui/PluginEditor.h"
+#include "hosting/UnavailablePluginNotice.h"
 #include "scanner/ScanTestUtils.h"
 
 #include <gtest/gtest.h>
@@ -358,6 +359,41 @@ TEST_F (EditorHosting, ARestoredPluginKeepsItsSavedStateWhileABrowserOneStartsFr
         EXPECT_EQ (restored.getNonParams().filterState.get().isEmpty(), ! c.stateKept);
     }
     restoredEditor.reset();
+}
+
+TEST_F (EditorHosting, AMissingPluginIsNamedAsNotAvailableAndComesBackWithItsSettingsOnceScanned)
+{
+    const auto block = hostGainAndSave (0.75f);
+    ASSERT_TRUE (isHosted (gain));
+    EXPECT_EQ (loader->getHostedPluginText(), gain.name);
+
+    // The same project on a machine whose list lacks the plug-in: the other plug-in that runs
+    // there leaves, and the browser and the plug-in window say what is missing.
+    auto& list = processor.getPluginManager().getKnownPluginList();
+    list.removeType (gain);
+    openFromBrowser (otherGain);
+    ASSERT_TRUE (waitForHosted (otherGain));
+    processor.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+    EXPECT_EQ (hosted(), nullptr);
+
+    const auto expected = juce::File (gain.fileOrIdentifier).getFileNameWithoutExtension() + " is not available";
+    EXPECT_EQ (loader->getHostedPluginText(), expected);
+    auto* notice = dynamic_cast<UnavailablePluginNotice*> (window().getContentComponent());
+    ASSERT_NE (notice, nullptr);
+    EXPECT_EQ (notice->getMessage(), expected);
+    loader->openButton.triggerClick();
+    test::pumpMessages (20);
+    EXPECT_TRUE (window().isVisible());
+
+    // A scan finds it again; choosing it hosts it with the settings kept for it.
+    list.addType (gain);
+    test::pumpMessages (50);
+    openFromBrowser (gain);
+    ASSERT_TRUE (waitForHosted (gain));
+    test::pumpMessages (50);
+    EXPECT_NEAR (hostedGain(), 0.75f, 1.0e-4f);
+    EXPECT_EQ (loader->getHostedPluginText(), gain.name);
+    EXPECT_NE (shownEditor(), nullptr);
 }
 
 TEST_F (EditorHosting, ReopeningTheEditorSendsTheHostedPluginNothing)

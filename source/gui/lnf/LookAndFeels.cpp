@@ -42,6 +42,7 @@ GlobalLNF::GlobalLNF() : juce::LookAndFeel_V4 (makeColourScheme())
     setColour (PluginLoaderComponent::listBackgroundColourId, colours::bgMed);
     setColour (PluginLoaderComponent::highlightColourId, colours::bgHighlight);
     setColour (PluginLoaderComponent::shadowColourId, colours::bgShadow);
+    setColour (PluginLoaderComponent::hostedTextColourId, colours::titleLight);
 }
 
 // Whatever face a font asks for by name, the editor speaks in Syne Regular. A font made from

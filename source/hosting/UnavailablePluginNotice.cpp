@@ -1,0 +1,31 @@
+#include "UnavailablePluginNotice.h"
+
+namespace brantel
+{
+UnavailablePluginNotice::UnavailablePluginNotice (const juce::String& text)
+{
+    message.setText (text, juce::dontSendNotification);
+    message.setFont (juce::Font (17.0f, juce::Font::bold));
+    message.setJustificationType (juce::Justification::centred);
+    message.setMinimumHorizontalScale (0.7f);
+    message.setColour (juce::Label::textColourId, juce::Colours::white);
+
+    hint.setText ("Its settings are kept. Scan for it with OPTIONS in the plug-in browser, or choose another plug-in there.",
+                  juce::dontSendNotification);
+    hint.setFont (juce::Font (14.0f));
+    hint.setJustificationType (juce::Justification::centred);
+    hint.setColour (juce::Label::textColourId, juce::Colours::white.withAlpha (0.7f));
+
+    addAndMakeVisible (message);
+    addAndMakeVisible (hint);
+    setSize (width, height);
+}
+
+void UnavailablePluginNotice::resized()
+{
+    auto area = getLocalBounds().reduced (16, 12);
+    message.setBounds (area.removeFromTop (34));
+    hint.setBounds (area);
+}
+
+} // namespace brantel
