@@ -84,6 +84,9 @@ PluginEditor::~PluginEditor()
 {
     pluginProcessor.getPluginManager().removeListener (this);
 
+    // A drag that this editor's going cuts short is still the user's step.
+    pluginProcessor.getEditHistory().closeUnfinishedGestures();
+
     // The hosted plug-in's editor lives in the window and must go before this editor does.
     pluginWindow.clearContentComponent();
 

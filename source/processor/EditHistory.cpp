@@ -4,6 +4,8 @@
 #include "foundation/StateSerializer.h"
 #include "hosting/PluginManager.h"
 
+#include <set>
+
 namespace brantel
 {
 namespace
@@ -72,7 +74,14 @@ void EditHistory::audioProcessorParameterChangeGestureBegin (juce::AudioProcesso
 
 void EditHistory::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int parameterIndex)
 {
-    if (! isUsersGesture (parameterIndex) || ! openStep.has_value())
+    // An end that arrives while a host's restore is pending still ends the user's gesture it
+    // belongs to: the step it opened must not stay open for good.
+    if (! openStep.has_value() || ! juce::MessageManager::existsAndIsCurrentThread())
+        return;
+
+    auto* param = dynamic_cast<juce::RangedAudioParameter*> (parameters[parameterIndex]);
+    const auto& before = openStep->valuesBefore;
+    if (std::none_of (before.begin(), before.end(), [param] (const auto& entry) { return entry.first == param; }))
         return;
 
     openStep->gesturesUnderWay = juce::jmax (0, openStep->gesturesUnderWay - 1);
@@ -86,6 +95,13 @@ void EditHistory::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*
 void EditHistory::handleAsyncUpdate()
 {
     if (openStep.has_value() && openStep->gesturesUnderWay == 0)
+        closeOpenStep();
+}
+
+void EditHistory::closeUnfinishedGestures()
+{
+    cancelPendingUpdate();
+    if (openStep.has_value())
         closeOpenStep();
 }
 
@@ -110,7 +126,7 @@ void EditHistory::presetAboutToApply()
 {
     if (applying)
         return;
-    handleUpdateNowIfNeeded();
+    closeUnfinishedGestures();
     beforePreset.emplace (captureSettings(), presets.getSelection());
 }
 
@@ -135,7 +151,7 @@ void EditHistory::presetApplied()
 
 void EditHistory::recordHostedPluginChange (const std::function<void()>& change)
 {
-    handleUpdateNowIfNeeded();
+    closeUnfinishedGestures();
     const auto before = captureSettings();
     const auto selectionBefore = presets.getSelection();
 
@@ -189,13 +205,46 @@ void EditHistory::push (Step step)
     undoSteps.push_back (std::move (step));
     while (undoSteps.size() > maximumSteps)
         undoSteps.pop_front();
+    while (undoSteps.size() > 1 && getStepBytes() > maximumBytes)
+        undoSteps.pop_front();
     changeBroadcaster();
+}
+
+size_t EditHistory::getStepBytes() const
+{
+    // Parameters are a few hundred bytes a step; what counts is the hosted plug-in's state,
+    // and the other side's settings, which several steps may share (counted once) and which
+    // the comparison keeps anyway when they are the side showing now (not counted).
+    constexpr size_t parametersBytes = 1024;
+    const auto hostedBytes = [] (const HostedPluginInPreset& hosted)
+    { return hosted.fileOrIdentifier.getNumBytesAsUTF8() + (hosted.state.has_value() ? hosted.state->getNumBytesAsUTF8() : 0); };
+
+    std::set<const Settings*> counted { otherSide.get() };
+    size_t total = 0;
+    const auto addSettings = [&] (const std::shared_ptr<const Settings>& settings)
+    {
+        if (settings != nullptr && counted.insert (settings.get()).second)
+            total += parametersBytes + hostedBytes (settings->hosted);
+    };
+
+    for (const auto* steps : { &undoSteps, &redoSteps })
+    {
+        for (const auto& step : *steps)
+        {
+            total += parametersBytes;
+            if (step.hosted.has_value())
+                total += hostedBytes (step.hosted->first) + hostedBytes (step.hosted->second);
+            addSettings (step.otherBefore);
+            addSettings (step.otherAfter);
+        }
+    }
+    return total;
 }
 
 void EditHistory::undo()
 {
-    handleUpdateNowIfNeeded();
-    if (undoSteps.empty() || openStep.has_value())
+    closeUnfinishedGestures();
+    if (undoSteps.empty())
         return;
 
     auto step = std::move (undoSteps.back());
@@ -207,8 +256,8 @@ void EditHistory::undo()
 
 void EditHistory::redo()
 {
-    handleUpdateNowIfNeeded();
-    if (redoSteps.empty() || openStep.has_value())
+    closeUnfinishedGestures();
+    if (redoSteps.empty())
         return;
 
     auto step = std::move (redoSteps.back());
@@ -244,7 +293,7 @@ void EditHistory::replaceHostedPlugin (const HostedPluginInPreset& hosted)
 
 void EditHistory::switchSide()
 {
-    handleUpdateNowIfNeeded();
+    closeUnfinishedGestures();
     auto showingNow = std::make_shared<const Settings> (captureSettings());
 
     // The first time, the other side starts as a copy of this one.
@@ -262,7 +311,7 @@ void EditHistory::switchSide()
 
 void EditHistory::copySide (Side from)
 {
-    handleUpdateNowIfNeeded();
+    closeUnfinishedGestures();
     auto showingNow = std::make_shared<const Settings> (captureSettings());
     const auto& source = from == showing || otherSide == nullptr ? *showingNow : *otherSide;
 

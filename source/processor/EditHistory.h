@@ -30,6 +30,13 @@ class EditHistory : private juce::AudioProcessorListener,
 public:
     static constexpr size_t maximumSteps = 100;
 
+    /**
+        What the steps may hold in all, mostly hosted plug-ins' states (which can be megabytes
+        each): the oldest undo steps go first past it. The two sides of the comparison are kept
+        whatever they hold.
+    */
+    static constexpr size_t maximumBytes = 16 * 1024 * 1024;
+
     enum class Side
     {
         a,
@@ -50,6 +57,16 @@ public:
     bool canUndo() const noexcept { return ! undoSteps.empty() || openStepHasChanges(); }
     bool canRedo() const noexcept { return ! redoSteps.empty() && ! openStepHasChanges(); }
     size_t getNumUndoSteps() const noexcept { return undoSteps.size(); }
+
+    /** About what the undo and redo steps hold, in bytes. */
+    size_t getStepBytes() const;
+
+    /**
+        Ends a step whose gestures never ended (an editor closed in the middle of a drag): what
+        they changed so far becomes a step of its own. The editor calls it as it goes; every new
+        step, undo and redo do it first too.
+    */
+    void closeUnfinishedGestures();
 
     void undo();
     void redo();

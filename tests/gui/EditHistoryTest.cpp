@@ -187,6 +187,71 @@ TEST_F (EditHistoryTest, KeepsTheLatestHundredStepsAndOutlivesTheEditor)
     EXPECT_TRUE (reopened.getFootbar().redoButton.isEnabled());
 }
 
+TEST_F (EditHistoryTest, AGestureThatNeverEndsIsClosedSoUndoKeepsWorking)
+{
+    const auto start = params.dryWet->get();
+    auto& knob = editor.getMixPanel().getKnob (0).getSlider();
+    const juce::ModifierKeys held { juce::ModifierKeys::leftButtonModifier };
+
+    // The editor goes in the middle of a drag: no mouse-up, no gesture end.
+    knob.mouseDown (mouseEvent (knob, { 42.0f, 40.0f }, held, { 42.0f, 40.0f }, false));
+    knob.mouseDrag (mouseEvent (knob, { 42.0f, 10.0f }, held, { 42.0f, 40.0f }, true));
+    pumpMessages (5);
+    const auto dragged = params.dryWet->get();
+    ASSERT_NE (dragged, start);
+    editorHolder.reset();
+    pumpMessages (5);
+    EXPECT_EQ (history().getNumUndoSteps(), 1u);
+
+    EXPECT_TRUE (history().canUndo());
+    history().undo();
+    EXPECT_EQ (params.dryWet->get(), start);
+    history().redo();
+    EXPECT_EQ (params.dryWet->get(), dragged);
+
+    // A gesture whose end arrives while a host's restore is pending still ends its step.
+    editorHolder.reset (processor.createEditor());
+    auto& reopened = dynamic_cast<PluginEditor&> (*editorHolder);
+    auto& output = reopened.getMixPanel().getKnob (1).getSlider();
+    output.mouseDown (mouseEvent (output, { 42.0f, 40.0f }, held, { 42.0f, 40.0f }, false));
+    output.mouseDrag (mouseEvent (output, { 42.0f, 20.0f }, held, { 42.0f, 40.0f }, true));
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    std::thread ([&] { processor.setStateInformation (block.getData(), static_cast<int> (block.getSize())); }).join();
+    output.mouseUp (mouseEvent (output, { 42.0f, 20.0f }, held, { 42.0f, 40.0f }, true));
+    pumpMessages (50);
+
+    const auto before = history().getNumUndoSteps();
+    dragMixKnob (0, 20.0f);
+    EXPECT_EQ (history().getNumUndoSteps(), before + 1);
+    press (undoKey);
+    EXPECT_EQ (params.dryWet->get(), dragged);
+}
+
+TEST_F (EditHistoryTest, StepsHoldingLargeHostedStatesStayWithinTheirMemory)
+{
+    hostGain();
+    ASSERT_NE (waitForHosted(), nullptr);
+
+    // 100 steps, each naming a plug-in with a state of a megabyte.
+    juce::MemoryBlock large (1024 * 1024);
+    for (int i = 0; i < 100; ++i)
+    {
+        large[0] = static_cast<char> (i);
+        const auto identifier = "/nowhere/Missing" + juce::String (i % 2) + ".vst3";
+        editor.updateNewActivePlugin (identifier, large.toBase64Encoding());
+    }
+    EXPECT_LE (history().getStepBytes(), EditHistory::maximumBytes);
+    EXPECT_GT (history().getNumUndoSteps(), 2u);
+
+    // The latest steps are the ones kept, and undo brings back the state each one replaced.
+    const auto latest = processor.getNonParams().filterState.get();
+    history().undo();
+    EXPECT_EQ (processor.getNonParams().fileOrIdentifier.get(), "/nowhere/Missing0.vst3");
+    EXPECT_NE (processor.getNonParams().filterState.get(), latest);
+    EXPECT_EQ (processor.getNonParams().filterState.get().length(), latest.length());
+}
+
 TEST_F (EditHistoryTest, ABKeepsEachSidesParametersAndHostedPluginState)
 {
     auto& fb = footbar();
