@@ -318,6 +318,37 @@ TEST_F (PresetFileInterfaceTest, ARenameThatCannotBeWrittenKeepsTheOldFileAndNam
     EXPECT_EQ (userPresetNames (processor.getPresetManager()), (std::vector<juce::String> { "Precious" }));
 }
 
+TEST_F (PresetFileInterfaceTest, ARenameCarriesWhatTheFileHoldsNowAndSaysSoWhenTheFileIsGone)
+{
+    // Two instances share the preset; the second saves it again with other settings.
+    PluginProcessor first, second;
+    PresetFileInterface firstFiles (first.getPresetManager()), secondFiles (second.getPresetManager());
+    std::vector<juce::String> told;
+    firstFiles.showMessage = [&] (const juce::String& title, const juce::String& message) { told.push_back (title + "|" + message); };
+
+    setParam (*first.getParams().warmthSaturator, 3.0f);
+    saveAs (firstFiles, "Shared");
+    const auto file = temp.folder.getChildFile ("Shared.preset");
+    second.getPresetManager().loadPresetFromFile (file);
+    setParam (*second.getParams().warmthSaturator, 9.0f);
+    secondFiles.resaveCurrentPreset();
+
+    firstFiles.renameCurrentPreset ("Renamed");
+    EXPECT_TRUE (told.empty());
+    EXPECT_FALSE (file.exists());
+    const auto json = readJson (temp.folder.getChildFile ("Renamed.preset"));
+    EXPECT_EQ (json["name"], "Renamed");
+    EXPECT_EQ (json["preset_state"]["warmth_saturator"], 9.0);
+
+    // The file went away meanwhile: nothing is written, and the user hears why.
+    temp.folder.getChildFile ("Renamed.preset").deleteFile();
+    firstFiles.renameCurrentPreset ("Again");
+    EXPECT_FALSE (temp.folder.getChildFile ("Again.preset").exists());
+    ASSERT_EQ (told.size(), 1u);
+    EXPECT_TRUE (told[0].startsWith ("Failed To Rename Preset!|Failed to rename the preset Renamed to Again: ")) << told[0];
+    EXPECT_EQ (first.getPresetManager().getCurrentPreset()->name, "Renamed");
+}
+
 TEST_F (PresetFileInterfaceTest, ASaveWhereNoFolderCanBeMadeSaysWhyAndListsNothing)
 {
     // The user folder lies below an ordinary file, so it can neither exist nor be created

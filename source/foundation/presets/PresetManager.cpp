@@ -180,7 +180,13 @@ juce::Result PresetManager::renameUserPreset (const Preset& preset, const juce::
     if (oldFile == juce::File() || ! oldFile.existsAsFile())
         return juce::Result::fail ("The preset has no file of its own.");
 
-    auto renamed = preset;
+    // What the file holds now, not this instance's copy: another instance may have saved it
+    // again since this one read it.
+    auto onDisk = Preset::fromFile (oldFile, plugin);
+    if (! onDisk.has_value())
+        return juce::Result::fail ("The preset file could not be read: " + oldFile.getFullPathName());
+
+    auto renamed = std::move (*onDisk);
     renamed.name = newName;
     renamed.file = newFile;
     const auto bytes = renamed.toFileBytes();
