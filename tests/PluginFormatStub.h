@@ -40,6 +40,12 @@ public:
         manager.getKnownPluginList().addType (description);
     }
 
+    /** From now on a creation ends on a later message, as a plug-in that loads slowly would. */
+    void createLater (bool later) { createsLater = later; }
+
+    /** How many instances the factories made. */
+    int getNumCreated() const noexcept { return created; }
+
     juce::String getName() const override { return "Stub"; }
     void findAllTypesForFile (juce::OwnedArray<juce::PluginDescription>&, const juce::String&) override {}
     bool fileMightContainThisPluginType (const juce::String& identifier) override { return factories.count (identifier) > 0; }
@@ -59,13 +65,28 @@ private:
     {
         const auto it = factories.find (description.fileOrIdentifier);
         if (it == factories.end())
+        {
             callback (nullptr, "no stand-in named " + description.fileOrIdentifier);
-        else
+            return;
+        }
+
+        if (! createsLater)
+        {
+            ++created;
             callback (it->second(), {});
+            return;
+        }
+        juce::MessageManager::callAsync ([this, callback, factory = it->second]
+                                         {
+                                             ++created;
+                                             callback (factory(), {});
+                                         });
     }
 
     PluginManager& manager;
     std::map<juce::String, Factory> factories;
+    bool createsLater = false;
+    int created = 0;
 };
 
 } // namespace brantel::test

@@ -83,16 +83,21 @@ namespace
         return "cannot find the hosted plug-in " + fileOrIdentifier;
     }
 
-    /** Runs the message loop until the requested plug-in is hosted or its load failed. */
+    /** Runs the message loop until the named plug-in is the one hosted, or its load failed. */
     juce::String waitUntilHosted (PluginProcessor& processor, const juce::String& fileOrIdentifier)
     {
         auto& manager = processor.getPluginManager();
         const auto deadline = juce::Time::getMillisecondCounter() + hostedLoadTimeoutMs;
+        using Availability = PluginManager::Availability;
 
-        while (processor.getHostedNode() == nullptr)
+        while (manager.getAvailability() != Availability::running || manager.getHostedPluginToSave().fileOrIdentifier != fileOrIdentifier)
         {
-            if (const auto& error = manager.getLastLoadError(); error.isNotEmpty())
-                return "cannot load the hosted plug-in " + fileOrIdentifier + ": " + error.replaceCharacters ("\r\n", "  ");
+            if (manager.getAvailability() == Availability::unavailable)
+            {
+                const auto& error = manager.getLastLoadError();
+                return "cannot load the hosted plug-in " + fileOrIdentifier
+                       + (error.isNotEmpty() ? ": " + error.replaceCharacters ("\r\n", "  ") : juce::String());
+            }
             if (juce::Time::getMillisecondCounter() > deadline)
                 return "the hosted plug-in " + fileOrIdentifier + " did not load within " + juce::String (hostedLoadTimeoutMs / 1000) + " s";
             juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
@@ -167,6 +172,8 @@ OfflineRenderer::Result OfflineRenderer::render (const Options& options)
         return fail (juce::String (bitDepth) + "-bit output is not possible in " + outputFormat->getFormatName());
 
     PluginProcessor processor;
+    // What the render describes is its own business, not the user's list of plug-ins.
+    processor.getPluginManager().stopSavingKnownList();
     juce::AudioProcessor::BusesLayout layout;
     const auto channelSet = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
     layout.inputBuses.add (channelSet);
@@ -295,6 +302,11 @@ OfflineRenderer::Result OfflineRenderer::render (const Options& options)
     result.numFrames = written;
     result.numChannels = numChannels;
     result.latencySamples = latency;
+    if (hostedPlugin.isNotEmpty())
+    {
+        result.hostedPluginName = processor.getPluginManager().getHostedPluginName();
+        result.hostedPluginIdentifier = hostedPlugin;
+    }
     result.peak = peak;
     result.rms = written > 0 ? static_cast<float> (std::sqrt (sumSquares / static_cast<double> (written * numChannels))) : 0.0f;
     return result;

@@ -12,7 +12,10 @@ namespace brantel
     Runs the real processor over an audio file, as a host would in an offline bounce.
 
     The output lines up with the input: the processor's latency is dropped from the start and
-    its tail flushed at the end. The output file appears only when the whole render succeeded.
+    its tail flushed at the end. The output file appears only when the whole render succeeded,
+    through the hosted plug-in it names, if any, in every block. The user's known-plug-in list
+    and exclusions are read, never written: a plug-in they lack is described into a list of the
+    render's own.
 */
 class OfflineRenderer
 {
@@ -36,6 +39,7 @@ public:
         juce::int64 numFrames = 0;
         int numChannels = 0;
         int latencySamples = 0;
+        juce::String hostedPluginName, hostedPluginIdentifier; // empty when the render hosted none
         float peak = 0.0f;
         float rms = 0.0f;
 

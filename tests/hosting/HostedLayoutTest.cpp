@@ -210,7 +210,11 @@ TEST (HostedLayout, APluginWithoutAnInputIsRefusedAsAFailedLoadNamingWhy)
     processor.getNonParams().fileOrIdentifier.set ("Instrument");
     ASSERT_TRUE (test::pumpUntil ([&] { return manager.getLastLoadError().isNotEmpty(); }, 5000));
     EXPECT_EQ (manager.getLastLoadError(), "Instrument cannot be hosted: it has no audio input");
-    EXPECT_EQ (processor.getHostedNode(), hosted);
+    // The plug-in it was to replace left when it was named; the refused one is kept as named.
+    EXPECT_NE (hosted, nullptr);
+    EXPECT_EQ (processor.getHostedNode(), nullptr);
+    EXPECT_EQ (manager.getAvailability(), PluginManager::Availability::unavailable);
+    EXPECT_EQ (processor.getNonParams().fileOrIdentifier.get(), "Instrument");
 }
 
 } // namespace brantel

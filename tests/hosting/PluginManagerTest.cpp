@@ -1,4 +1,6 @@
 #include "AllocationCounter.h"
+#include "PluginFormatStub.h"
+#include "PluginInstanceStub.h"
 #include "TestUtils.h"
 #include "hosting/PluginManager.h"
 #include "scanner/ScanTestUtils.h"
@@ -309,6 +311,35 @@ TEST_F (HostingFixture, AFailedLoadHostsNothingKeepsTheNamedValuesAndSaysItIsUna
     EXPECT_EQ (processor->getHostedNode(), nullptr);
     EXPECT_EQ (processor->getNonParams().filterState.get(), "3.BBBB");
     manager.removeListener (&listener);
+}
+
+TEST_F (HostingFixture, ARestoreAndAPresetNamingThePluginBeingCreatedCreateItOnceWithTheLatestState)
+{
+    // A plug-in that keeps the state it was last given, and takes a moment to be created.
+    struct Keeper : test::PluginInstanceStub
+    {
+        void getStateInformation (juce::MemoryBlock& d) override { d = state; }
+        void setStateInformation (const void* data, int size) override { state = juce::MemoryBlock (data, static_cast<size_t> (size)); }
+        juce::MemoryBlock state;
+    };
+    auto& manager = processor->getPluginManager();
+    auto& stub = test::PluginFormatStub::addTo (manager);
+    stub.add ("/plugins/Slow.vst3", [] { return std::make_unique<Keeper>(); });
+    stub.createLater (true);
+
+    const auto encode = [] (const char* text) { return juce::MemoryBlock (text, std::strlen (text)).toBase64Encoding(); };
+    manager.setHostedPlugin ("/plugins/Slow.vst3", encode ("from the session"), PluginManager::Origin::restore);
+    EXPECT_EQ (manager.getAvailability(), PluginManager::Availability::loading);
+
+    // Saved while it is being created: the values being restored.
+    EXPECT_EQ (processor->currentHostedPlugin().state, encode ("from the session"));
+
+    manager.setHostedPlugin ("/plugins/Slow.vst3", encode ("from the preset"), PluginManager::Origin::preset);
+    ASSERT_TRUE (test::pumpUntil ([&] { return processor->getHostedNode() != nullptr; }, 2000));
+    test::pumpMessages (20);
+
+    EXPECT_EQ (stub.getNumCreated(), 1);
+    EXPECT_EQ (processor->currentHostedPlugin().state, encode ("from the preset"));
 }
 
 TEST_F (HostingFixture, AudioKeepsFlowingWhilePluginsComeAndGo)

@@ -270,8 +270,24 @@ TEST_P (HostedPluginRender, RendersThroughThePluginOrFailsNamingIt)
     const auto in = writeAudio (folder.getFile().getChildFile ("in.wav"), input, 48000.0, 32);
     const auto out = folder.getFile().getChildFile ("out.wav");
 
+    // The user's own files, which the render reads and must leave byte for byte as they are.
+    const auto userFolder = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Brantel/Cinderhold");
+    const auto bytesOf = [] (const juce::File& f)
+    {
+        juce::MemoryBlock bytes;
+        return f.existsAsFile() && f.loadFileAsData (bytes) ? std::optional<juce::MemoryBlock> (bytes) : std::nullopt;
+    };
+    const auto userFiles = { userFolder.getChildFile ("Cinderhold.props"), userFolder.getChildFile (".plugin_settings.json") };
+    std::vector<std::optional<juce::MemoryBlock>> before;
+    for (const auto& f : userFiles)
+        before.push_back (bytesOf (f));
+
     juce::String output;
     const auto code = runTool ({ in.getFullPathName(), out.getFullPathName(), c.viaPreset ? "--preset" : "--state", settings.getFullPathName() }, output);
+
+    size_t i = 0;
+    for (const auto& f : userFiles)
+        EXPECT_EQ (bytesOf (f), before[i++]) << f.getFullPathName() << " changed";
 
     if (! c.pluginIsThere)
     {
@@ -283,10 +299,20 @@ TEST_P (HostedPluginRender, RendersThroughThePluginOrFailsNamingIt)
     }
 
     ASSERT_EQ (code, 0) << output;
+    EXPECT_TRUE (output.contains ("hosted Cinderhold Test Gain (" + named.getFullPathName() + ")")) << output;
+
+    // Through the plug-in from the first block on, not only once it has arrived: half of what
+    // the same render gives without it (both fade in alike as the output gain starts).
+    const auto plainOut = folder.getFile().getChildFile ("plain.wav");
+    ASSERT_EQ (runTool ({ in.getFullPathName(), plainOut.getFullPathName(), "--set", "dry_wet=1" }, output), 0) << output;
     const auto rendered = readAudio (out);
+    const auto plain = readAudio (plainOut);
     ASSERT_EQ (rendered.getNumSamples(), input.getNumSamples());
     for (int ch = 0; ch < 2; ++ch)
+    {
+        EXPECT_NEAR (test::rms (rendered, ch, 0, 480) / test::rms (plain, ch, 0, 480), 0.5f, 0.005f) << "channel " << ch;
         EXPECT_NEAR (test::rms (rendered, ch, 24000, 24000) / test::rms (input, ch, 24000, 24000), 0.5f, 0.005f) << "channel " << ch;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (CinderholdRender, HostedPluginRender,

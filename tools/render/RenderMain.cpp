@@ -139,6 +139,8 @@ int main (int argc, char** argv)
                   << result.numFrames << " frames, " << result.numChannels << " channels at " << result.sampleRate << " Hz; "
                   << "peak " << juce::Decibels::gainToDecibels (result.peak) << " dBFS, "
                   << "RMS " << juce::Decibels::gainToDecibels (result.rms) << " dBFS; "
-                  << "latency " << result.latencySamples << " samples removed" << std::endl;
+                  << "latency " << result.latencySamples << " samples removed"
+                  << (result.hostedPluginName.isNotEmpty() ? "; hosted " + result.hostedPluginName + " (" + result.hostedPluginIdentifier + ")" : juce::String())
+                  << std::endl;
     return 0;
 }
