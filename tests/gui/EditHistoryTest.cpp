@@ -315,6 +315,51 @@ TEST_F (EditHistoryTest, ABKeepsEachSidesParametersAndHostedPluginState)
     EXPECT_EQ (params.outputGain->get(), outputA);
 }
 
+TEST_F (EditHistoryTest, ABAndUndoOverAMissingPluginKeepItsSettings)
+{
+    auto& fb = footbar();
+    const juce::String missing = "/nowhere/Gone.vst3", kept = "10.kept.state";
+
+    // A project whose plug-in is not on this machine: A names it, with its settings kept.
+    const nlohmann::json block { "0.0.55", { "filterState", kept.toStdString(), "file_or_identifier", missing.toStdString() }, nlohmann::json::array() };
+    const auto text = block.dump();
+    processor.setStateInformation (text.data(), static_cast<int> (text.size()));
+    ASSERT_EQ (processor.getNonParams().fileOrIdentifier.get(), missing);
+    const auto settingsA = settingsIn (processor);
+    EXPECT_EQ (settingsA.at ("filterState"), kept.toStdString());
+
+    // B hosts TestGain instead; switching back and forth, and undoing all of it, keeps A's.
+    fb.sideBButton.triggerClick();
+    pumpMessages (20);
+    hostGain();
+    ASSERT_NE (waitForHosted(), nullptr);
+    dragMixKnob (1, 30.0f);
+
+    for (int round = 0; round < 2; ++round)
+    {
+        fb.sideAButton.triggerClick();
+        pumpMessages (20);
+        EXPECT_EQ (hosted(), nullptr);
+        EXPECT_EQ (settingsIn (processor), settingsA);
+        fb.sideBButton.triggerClick();
+        ASSERT_NE (waitForHosted(), nullptr);
+    }
+
+    while (history().canUndo())
+        history().undo();
+    pumpMessages (20);
+    EXPECT_EQ (history().getShowingSide(), EditHistory::Side::a);
+    EXPECT_EQ (settingsIn (processor), settingsA);
+
+    // Redone and undone again, a step that names it never writes an empty state over it.
+    while (history().canRedo())
+        history().redo();
+    while (history().canUndo())
+        history().undo();
+    pumpMessages (20);
+    EXPECT_EQ (settingsIn (processor), settingsA);
+}
+
 TEST_F (EditHistoryTest, TheFootbarButtonsSitAtTheRightAndFollowTheHistory)
 {
     auto& fb = footbar();

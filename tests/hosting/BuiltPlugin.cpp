@@ -155,11 +155,13 @@ void addToKnownList (const juce::PluginDescription& description)
     pumpMessages (100);
 }
 
-juce::MemoryBlock blockHostingTestGain (const juce::PluginDescription& testGain, float gain)
+juce::MemoryBlock blockHostingTestGain (const juce::PluginDescription& testGain, float gain, int stateDelayMs)
 {
     juce::XmlElement xml ("TestGainState");
     xml.setAttribute ("gain", static_cast<double> (gain));
     xml.setAttribute ("latency", 0);
+    if (stateDelayMs > 0)
+        xml.setAttribute ("stateDelayMs", stateDelayMs);
     juce::MemoryBlock processorState;
     juce::AudioProcessor::copyXmlToBinary (xml, processorState);
     // "filterState" holds what the hosting side keeps of the plug-in.

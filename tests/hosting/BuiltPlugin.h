@@ -41,7 +41,10 @@ juce::PluginDescription describeTestGainVst3();
 */
 void addToKnownList (const juce::PluginDescription& description);
 
-/** A state block that hosts TestGain at this gain, fully wet, everything else at its defaults. */
-juce::MemoryBlock blockHostingTestGain (const juce::PluginDescription& testGain, float gain);
+/**
+    A state block that hosts TestGain at this gain, fully wet, everything else at its defaults;
+    TestGain takes that long to take its state when given one.
+*/
+juce::MemoryBlock blockHostingTestGain (const juce::PluginDescription& testGain, float gain, int stateDelayMs = 0);
 
 } // namespace brantel::test

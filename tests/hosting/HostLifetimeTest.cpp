@@ -194,6 +194,102 @@ TEST_P (BuiltPluginLifetime, ARestoreIsHeardInTheVeryNextBlocks)
     }
 }
 
+TEST_P (BuiltPluginLifetime, ABlockNamingAMissingPluginIsSavedBackAsGivenAndSilencesThePluginItReplaces)
+{
+    const std::string identifier = "/nowhere/Gone Gain.vst3";
+    const std::string kept = "27.Zm9yIGEgcGx1Zy1pbiB0aGF0IGlzIG5vdCBoZXJl";
+    const nlohmann::json missing { "0.0.55", { "filterState", kept, "file_or_identifier", identifier }, { "dry_wet", 1.0 } };
+    const auto text = missing.dump();
+    const juce::MemoryBlock block (text.data(), text.size());
+
+    /** The two values the instance saves now. */
+    const auto savedValues = [this] (juce::AudioPluginInstance& instance)
+    {
+        const auto ours = plugin.getOurState (instance);
+        const auto json = foundation::StateSerializer::parse (ours.getData(), ours.getSize());
+        std::map<std::string, nlohmann::json> values;
+        for (size_t i = 0; json.is_array() && json.size() == 3 && i + 1 < json[1].size(); i += 2)
+            values[json[1][i].get<std::string>()] = json[1][i + 1];
+        return std::pair { values["file_or_identifier"], values["filterState"] };
+    };
+
+    for (const auto overAnother : { false, true })
+    {
+        SCOPED_TRACE (overAnother ? "over an instance hosting TestGain" : "in a fresh instance");
+        auto instance = overAnother ? createHostingTestGain() : plugin.create (sampleRate, blockSize);
+        ASSERT_NE (instance, nullptr);
+
+        // Playing for a while first, past the output's fade-in.
+        const auto input = test::makeSine (2, blockSize, sampleRate, 1000.0, 0.25f);
+        juce::MidiBuffer midi;
+        for (int i = 0; i < 20; ++i)
+        {
+            juce::AudioBuffer<float> warming (input);
+            instance->processBlock (warming, midi);
+        }
+
+        plugin.setOurState (*instance, block);
+        test::pumpMessages (20);
+
+        // The plug-in it replaced stops sounding at once: fully wet, nothing hosted, the input.
+        juce::AudioBuffer<float> played (input);
+        instance->processBlock (played, midi);
+        EXPECT_NEAR (test::rms (played, 0, 0, blockSize) / test::rms (input, 0, 0, blockSize), 1.0f, 0.02f);
+
+        // Saved again, and again after a while, the block names it with its settings as given.
+        for (const auto wait : { 0, 300 })
+        {
+            test::pumpMessages (wait);
+            const auto [savedIdentifier, savedState] = savedValues (*instance);
+            EXPECT_EQ (savedIdentifier, identifier);
+            EXPECT_EQ (savedState, kept);
+        }
+    }
+}
+
+TEST_P (BuiltPluginLifetime, AnOfflineExportWaitsForABusyHostedPluginInEveryBlock)
+{
+    auto instance = plugin.create (sampleRate, blockSize);
+    ASSERT_NE (instance, nullptr);
+    instance->releaseResources();
+    instance->setNonRealtime (true);
+    instance->prepareToPlay (sampleRate, blockSize);
+    test::pumpMessages (50);
+    plugin.setOurState (*instance, test::blockHostingTestGain (testGain, 0.5f));
+    ASSERT_TRUE (playsThroughTestGain (*instance, 0.5f));
+
+    // The export runs on a thread of the host's while the plug-in takes a slow new state of the
+    // same gain on the message thread, again and again.
+    std::atomic<bool> exporting { true };
+    std::atomic<int> blocks { 0 }, unprocessed { 0 };
+    std::thread exporter ([&]
+                          {
+                              const auto input = test::makeSine (2, blockSize, sampleRate, 1000.0, 0.25f);
+                              juce::MidiBuffer midi;
+                              while (exporting.load())
+                              {
+                                  juce::AudioBuffer<float> block (input);
+                                  instance->processBlock (block, midi);
+                                  ++blocks;
+                                  if (test::rms (block, 0, 0, blockSize) / test::rms (input, 0, 0, blockSize) > 0.6f)
+                                      ++unprocessed;
+                              }
+                          });
+
+    const auto slowState = test::blockHostingTestGain (testGain, 0.5f, 40);
+    for (int i = 0; i < 8; ++i)
+    {
+        plugin.setOurState (*instance, slowState);
+        test::pumpMessages (20);
+    }
+    exporting.store (false);
+    exporter.join();
+
+    EXPECT_GT (blocks.load(), 8);
+    EXPECT_EQ (unprocessed.load(), 0);
+    instance->releaseResources();
+}
+
 INSTANTIATE_TEST_SUITE_P (HostLifetime, BuiltPluginLifetime, ::testing::Values ("VST3", "LV2"));
 
 } // namespace brantel

@@ -114,6 +114,9 @@ public:
     {
         if (auto xml = getXmlFromBinary (data, size); xml != nullptr && xml->hasTagName ("TestGainState"))
         {
+            // A plug-in that is slow to take a state, for hosts that must wait for it.
+            if (const auto delayMs = xml->getIntAttribute ("stateDelayMs", 0); delayMs > 0)
+                juce::Thread::sleep (delayMs);
             gain->setValueNotifyingHost (gain->convertTo0to1 (static_cast<float> (xml->getDoubleAttribute ("gain", 1.0))));
             latencyParam->setValueNotifyingHost (latencyParam->convertTo0to1 (static_cast<float> (xml->getIntAttribute ("latency", 0))));
         }
