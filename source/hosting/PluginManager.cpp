@@ -462,7 +462,13 @@ void PluginManager::stopSavingKnownList()
 void PluginManager::releaseHostedPlugin()
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    if (auto node = slot.getHostedNode())
+    // From the manager's own record: the processor it hosted in may be gone by now.
+    juce::AudioProcessorGraph::Node::Ptr node;
+    {
+        const std::lock_guard<std::mutex> lock (runningMutex);
+        node = runningNode;
+    }
+    if (node != nullptr)
         node->getProcessor()->releaseResources();
 }
 

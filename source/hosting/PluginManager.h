@@ -118,7 +118,10 @@ public:
     */
     void stopSavingKnownList();
 
-    /** For teardown, on the message thread: deactivates the hosted plug-in before its graph deletes it. */
+    /**
+        For teardown, on the message thread, also after the processor that hosted it is gone:
+        deactivates the hosted plug-in before its graph deletes it.
+    */
     void releaseHostedPlugin();
 
     juce::AudioPluginFormatManager& getFormatManager() noexcept { return formatManager; }

@@ -733,3 +733,47 @@ TEST (PluginProcessor, EachPieceOfALongBlockTellsTheHostedPluginWhereItStarts)
 }
 
 } // namespace brantel
+
+namespace brantel
+{
+TEST (PluginProcessorTeardown, DeletedWhileItsMessageThreadIsBlockedLeavesNothingBehindThatPointsAtIt)
+{
+    auto processor = std::make_unique<PluginProcessor>();
+    processor->prepareToPlay (48000.0, 256);
+
+    // Hosting TestGain, playing, with an editor's worth of state about: everything that may
+    // queue work for the message thread or hand the hosted plug-in a pointer of ours.
+    auto& manager = processor->getPluginManager();
+    juce::OwnedArray<juce::PluginDescription> types;
+    for (auto* format : manager.getFormatManager().getFormats())
+        if (format->getName() == "VST3")
+            format->findAllTypesForFile (types, CINDERHOLD_TEST_PLUGIN_TESTGAIN_VST3);
+    ASSERT_FALSE (types.isEmpty());
+    manager.getKnownPluginList().addType (*types[0]);
+    manager.setHostedPlugin (types[0]->fileOrIdentifier, {}, PluginManager::Origin::user);
+    ASSERT_TRUE (test::pumpUntil ([&] { return processor->getHostedNode() != nullptr; }, 5000));
+    auto block = test::makeNoise (2, 256);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 8; ++i)
+        processor->processBlock (block, midi);
+    juce::MemoryBlock state;
+    processor->getStateInformation (state);
+    const auto hosted = processor->getHostedNode();
+
+    // The host deletes it on a thread of its own while the message thread is busy for longer
+    // than the processor waits for it; then the message thread runs what was left for it.
+    std::thread host ([&]
+                      {
+                          processor->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+                          processor.reset();
+                      });
+    std::this_thread::sleep_for (std::chrono::milliseconds (PluginProcessor::teardownWaitMs + 1000));
+    host.join();
+    test::pumpMessages (500);
+
+    // What was left went on the message thread; the hosted plug-in kept no play head of the
+    // processor (whatever else was left behind, AddressSanitizer reports it when it is touched).
+    EXPECT_EQ (hosted->getReferenceCount(), 1);
+    EXPECT_EQ (hosted->getProcessor()->getPlayHead(), nullptr);
+}
+} // namespace brantel
