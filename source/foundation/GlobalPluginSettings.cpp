@@ -139,13 +139,13 @@ void GlobalPluginSettings::setProperty (const juce::String& name, nlohmann::json
 ScopedConnection GlobalPluginSettings::addPropertyListener (const juce::String& name, std::function<void()> callback)
 {
     const std::lock_guard<std::recursive_mutex> lock (mutex);
-    auto& signal = listeners[name];
-    if (signal == nullptr)
-        signal = std::make_unique<Signal<>>();
+    auto& broadcaster = listeners[name];
+    if (broadcaster == nullptr)
+        broadcaster = std::make_unique<Broadcaster<>>();
 
     // Ended under the same lock, so a listener leaving on one thread never meets an
     // announcement on another.
-    auto connection = std::make_shared<ScopedConnection> (signal->connect (std::move (callback)));
+    auto connection = std::make_shared<ScopedConnection> (broadcaster->connect (std::move (callback)));
     return ScopedConnection { [weak = weak_from_this(), connection]
                               {
                                   if (auto self = weak.lock())

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "MessageThreadTimer.h"
-#include "Signal.h"
+#include "Broadcaster.h"
 
 #include <juce_events/juce_events.h>
 #include <nlohmann/json.hpp>
@@ -70,7 +70,7 @@ private:
     mutable std::recursive_mutex mutex;
     nlohmann::json settings = nlohmann::json::object();
     juce::MemoryBlock lastFileBytes;
-    std::map<juce::String, std::unique_ptr<Signal<>>> listeners;
+    std::map<juce::String, std::unique_ptr<Broadcaster<>>> listeners;
 
     // Last, so that it stops (waiting for a check in progress) before anything it reads goes.
     MessageThreadTimer fileCheck { [this] { checkForOutsideChanges(); } };

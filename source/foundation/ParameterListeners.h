@@ -2,7 +2,7 @@
 
 #include "MessageThreadTimer.h"
 #include "ParamHolder.h"
-#include "Signal.h"
+#include "Broadcaster.h"
 
 #include <juce_events/juce_events.h>
 
@@ -58,7 +58,7 @@ private:
         juce::RangedAudioParameter* param = nullptr;
         float lastMessageThreadValue = 0.0f;
         float lastAudioThreadValue = 0.0f;
-        Signal<> messageThreadBroadcaster;
+        Broadcaster<> messageThreadBroadcaster;
         std::vector<std::function<void()>> audioThreadCallbacks;
     };
 

@@ -53,7 +53,7 @@ public:
         Message thread: a state block's values have all been applied; fired while isRestoring()
         still holds, for what must take several values together (a hosted plug-in and its state).
     */
-    Signal<> stateRestoredBroadcaster;
+    Broadcaster<> stateRestoredBroadcaster;
 
 protected:
     bool restoring = false;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Signal.h"
+#include "Broadcaster.h"
 
 #include <juce_core/juce_core.h>
 #include <nlohmann/json.hpp>
@@ -114,7 +114,7 @@ public:
     nlohmann::json serialize() const override { return detail::JsonCodec<T>::write (get()); }
     void deserialize (const nlohmann::json& value) override { set (detail::JsonCodec<T>::read (value)); }
 
-    Signal<const T&> changeBroadcaster;
+    Broadcaster<const T&> changeBroadcaster;
 
 private:
     const T defaultValue;

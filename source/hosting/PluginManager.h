@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/Signal.h"
+#include "foundation/Broadcaster.h"
 
 #include "HostedPluginSlot.h"
 

@@ -89,7 +89,7 @@ public:
     void detachFromProcessor();
 
     /** After the steps, the showing side or the history changed. */
-    foundation::Signal<> changeBroadcaster;
+    foundation::Broadcaster<> changeBroadcaster;
 
 private:
     struct ParameterChange

@@ -133,13 +133,13 @@ public:
     void applyWithSelection (const std::function<void()>& setValues, const Selection& selection);
 
     /** Before a loaded preset is applied; not for the one a state block names. */
-    Signal<> presetAboutToApplyBroadcaster;
+    Broadcaster<> presetAboutToApplyBroadcaster;
     /** After a preset was applied (loaded, saved, or restored with a state block). */
-    Signal<> presetLoadedBroadcaster;
+    Broadcaster<> presetLoadedBroadcaster;
     /** After the dirty flag changed. */
-    Signal<> presetDirtyStatusBroadcaster;
+    Broadcaster<> presetDirtyStatusBroadcaster;
     /** After presets were added to or removed from the list. */
-    Signal<> presetListUpdatedBroadcaster;
+    Broadcaster<> presetListUpdatedBroadcaster;
 
 protected:
     PluginStateBase& pluginState;

@@ -57,7 +57,7 @@ public:
     /** Null, and anything that is not a valid preset, clears the current preset. */
     void deserialize (const nlohmann::json& value) override { set (value.is_null() ? std::nullopt : reader (value)); }
 
-    Signal<> changeBroadcaster;
+    Broadcaster<> changeBroadcaster;
 
 private:
     Reader reader;

@@ -9,7 +9,7 @@
 
 namespace brantel::foundation
 {
-/** Ends a subscription when destroyed; outliving the signal is fine. */
+/** Ends a subscription when destroyed; outliving the broadcaster is fine. */
 class ScopedConnection
 {
 public:
@@ -56,19 +56,20 @@ private:
 };
 
 /**
-    A change signal for one thread at a time (the message thread for state values).
+    Tells its subscribers of a change, on one thread at a time (the message thread for state
+    values). Not a signal in the audio sense: a list of callbacks.
 
-    Slots may connect or disconnect, themselves included, while the signal is being emitted:
-    a slot removed mid-emission is not called, a slot added mid-emission waits for the next one.
+    Slots may connect or disconnect, themselves included, while it is broadcasting: a slot
+    removed meanwhile is not called, a slot added meanwhile waits for the next broadcast.
 */
 template <typename... Args>
-class Signal
+class Broadcaster
 {
 public:
-    Signal() : impl (std::make_shared<Impl>()) {}
+    Broadcaster() : impl (std::make_shared<Impl>()) {}
 
-    Signal (const Signal&) = delete;
-    Signal& operator= (const Signal&) = delete;
+    Broadcaster (const Broadcaster&) = delete;
+    Broadcaster& operator= (const Broadcaster&) = delete;
 
     [[nodiscard]] ScopedConnection connect (std::function<void (Args...)> slot)
     {

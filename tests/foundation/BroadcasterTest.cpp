@@ -4,35 +4,35 @@
 
 namespace brantel::foundation
 {
-TEST (Signal, ScopedConnectionsEndWithTheirOwner)
+TEST (Broadcaster, ScopedConnectionsEndWithTheirOwner)
 {
-    Signal<int> signal;
+    Broadcaster<int> broadcaster;
     int sum = 0;
     {
-        auto a = signal.connect ([&sum] (int v) { sum += v; });
-        auto b = signal.connect ([&sum] (int v) { sum += 10 * v; });
-        signal (1);
+        auto a = broadcaster.connect ([&sum] (int v) { sum += v; });
+        auto b = broadcaster.connect ([&sum] (int v) { sum += 10 * v; });
+        broadcaster (1);
         EXPECT_EQ (sum, 11);
     }
-    signal (1);
+    broadcaster (1);
     EXPECT_EQ (sum, 11);
-    EXPECT_EQ (signal.numSlots(), 0u);
+    EXPECT_EQ (broadcaster.numSlots(), 0u);
 }
 
-TEST (Signal, SlotsMayDisconnectDuringEmission)
+TEST (Broadcaster, SlotsMayDisconnectDuringEmission)
 {
-    Signal<> signal;
+    Broadcaster<> broadcaster;
     int firstCalls = 0, secondCalls = 0;
     ScopedConnection second;
-    auto first = signal.connect ([&]
+    auto first = broadcaster.connect ([&]
                                  {
                                      ++firstCalls;
                                      second.reset(); // removes a later slot mid-emission
                                  });
-    second = signal.connect ([&] { ++secondCalls; });
+    second = broadcaster.connect ([&] { ++secondCalls; });
 
-    signal();
-    signal();
+    broadcaster();
+    broadcaster();
     EXPECT_EQ (firstCalls, 2);
     EXPECT_EQ (secondCalls, 0);
 }
