@@ -31,7 +31,7 @@ void ToolbarComponent::TitleComponent::paint (juce::Graphics& g)
 
 ToolbarComponent::ToolbarComponent (foundation::BoolParameter& powerParam,
                                     foundation::ParameterListeners& listeners,
-                                    foundation::presets::PresetManager& presetManager,
+                                    foundation::presets::PresetLibrary& presetManager,
                                     PresetFileInterface& fileInterface)
     : power (powerParam),
       presetFileInterface (fileInterface),

@@ -38,7 +38,7 @@ public:
 
     ToolbarComponent (foundation::BoolParameter& power,
                       foundation::ParameterListeners& listeners,
-                      foundation::presets::PresetManager& presetManager,
+                      foundation::presets::PresetLibrary& presetManager,
                       PresetFileInterface& presetFileInterface);
     ~ToolbarComponent() override = default;
 

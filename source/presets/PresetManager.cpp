@@ -43,7 +43,7 @@ PresetManager::PresetManager (foundation::PluginStateBase& state,
                               const juce::String& pluginVersion,
                               juce::RangedAudioParameter& stateVersionCounter,
                               const Locations& locations)
-    : foundation::presets::PresetManager (state, processor, presetExtension, processor.getName(), pluginVersion),
+    : foundation::presets::PresetLibrary (state, processor, presetExtension, processor.getName(), pluginVersion),
       pluginState (state)
 {
     // Factory presets live in the program, not in a file; they share one section whoever made

@@ -13,7 +13,7 @@ namespace brantel
     preset also names a hosted plug-in, which the effect hands to its hosting side through the
     two hooks below.
 */
-class PresetManager : public foundation::presets::PresetManager
+class PresetManager : public foundation::presets::PresetLibrary
 {
 public:
     static inline const juce::String presetExtension { ".preset" };

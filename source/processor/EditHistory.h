@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/presets/PresetManager.h"
+#include "foundation/presets/PresetLibrary.h"
 #include "presets/HostedPluginInPreset.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -48,7 +48,7 @@ public:
     {
         nlohmann::json parameters; // each parameter's plain value, as a preset holds them
         HostedPluginInPreset hosted;
-        foundation::presets::PresetManager::Selection selection; // what the preset bar showed with them
+        foundation::presets::PresetLibrary::Selection selection; // what the preset bar showed with them
     };
 
     explicit EditHistory (PluginProcessor& processor);
@@ -102,7 +102,7 @@ private:
     {
         std::vector<ParameterChange> parameters;
         std::optional<std::pair<HostedPluginInPreset, HostedPluginInPreset>> hosted;
-        foundation::presets::PresetManager::Selection selectionBefore, selectionAfter;
+        foundation::presets::PresetLibrary::Selection selectionBefore, selectionAfter;
         Side sideBefore = Side::a, sideAfter = Side::a;
         std::shared_ptr<const Settings> otherBefore, otherAfter;
 
@@ -113,7 +113,7 @@ private:
     struct OpenStep
     {
         int gesturesUnderWay = 0;
-        foundation::presets::PresetManager::Selection selectionBefore;
+        foundation::presets::PresetLibrary::Selection selectionBefore;
         std::vector<std::pair<juce::RangedAudioParameter*, nlohmann::json>> valuesBefore;
     };
 
@@ -136,12 +136,12 @@ private:
     void replaceHostedPlugin (const HostedPluginInPreset& hosted);
 
     PluginProcessor& processor;
-    foundation::presets::PresetManager& presets;
+    foundation::presets::PresetLibrary& presets;
     juce::Array<juce::AudioProcessorParameter*> parameters;
 
     std::deque<Step> undoSteps, redoSteps;
     std::optional<OpenStep> openStep;
-    std::optional<std::pair<Settings, foundation::presets::PresetManager::Selection>> beforePreset;
+    std::optional<std::pair<Settings, foundation::presets::PresetLibrary::Selection>> beforePreset;
     bool applying = false;
     std::atomic<bool> attached { true };
 

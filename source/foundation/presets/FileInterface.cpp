@@ -21,7 +21,7 @@ namespace
     }
 } // namespace
 
-FileInterface::FileInterface (PresetManager& manager, SettingsInterface* settingsInterface)
+FileInterface::FileInterface (PresetLibrary& manager, SettingsInterface* settingsInterface)
     : askOkCancel (&showOkCancelBox),
       showMessage (&showMessageBox),
       copyText (&juce::SystemClipboard::copyTextToClipboard),

@@ -24,7 +24,7 @@ public:
     static constexpr auto renameFailedTitle = "Failed To Rename Preset!";
     static constexpr auto pasteFailedTitle = "Failed To Paste Preset!";
 
-    FileInterface (PresetManager& manager, SettingsInterface* settingsInterface);
+    FileInterface (PresetLibrary& manager, SettingsInterface* settingsInterface);
     virtual ~FileInterface() = default;
 
     FileInterface (const FileInterface&) = delete;
@@ -88,7 +88,7 @@ protected:
     /** Writes the preset and, when that fails, tells the user which file and why. */
     void savePresetToFile (const juce::File& file, Preset preset);
 
-    PresetManager& presetManager;
+    PresetLibrary& presetManager;
     SettingsInterface* settings;
 };
 

@@ -10,7 +10,7 @@ namespace
     }
 } // namespace
 
-PresetsComponent::PresetsComponent (PresetManager& manager, FileInterface& files)
+PresetsComponent::PresetsComponent (PresetLibrary& manager, FileInterface& files)
     : presetManager (manager), fileInterface (files)
 {
     setColour (backgroundColourID, juce::Colours::transparentBlack);

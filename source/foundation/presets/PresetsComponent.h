@@ -28,7 +28,7 @@ public:
     static inline const juce::String dirtyMark { "*" };
     static inline const juce::String defaultNewPresetName { "Preset" };
 
-    PresetsComponent (PresetManager& manager, FileInterface& fileInterface);
+    PresetsComponent (PresetLibrary& manager, FileInterface& fileInterface);
     ~PresetsComponent() override;
 
     void paint (juce::Graphics& g) override;
@@ -72,7 +72,7 @@ public:
     juce::DrawableButton& getNextButton() noexcept { return nextPresetButton; }
 
 protected:
-    PresetManager& presetManager;
+    PresetLibrary& presetManager;
     FileInterface& fileInterface;
 
 private:

@@ -2,7 +2,7 @@
 
 namespace brantel::foundation::presets::frontend
 {
-SettingsInterface::SettingsInterface (PresetManager& presetManager, std::shared_ptr<GlobalPluginSettings> sharedSettings, juce::File defaultUserPresetsFolder)
+SettingsInterface::SettingsInterface (PresetLibrary& presetManager, std::shared_ptr<GlobalPluginSettings> sharedSettings, juce::File defaultUserPresetsFolder)
     : manager (presetManager), settings (std::move (sharedSettings)), defaultFolder (std::move (defaultUserPresetsFolder))
 {
     if (! settings->hasProperty (userPresetsDirID))

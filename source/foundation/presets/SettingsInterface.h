@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PresetManager.h"
+#include "PresetLibrary.h"
 #include "foundation/GlobalPluginSettings.h"
 
 namespace brantel::foundation::presets::frontend
@@ -16,7 +16,7 @@ public:
     static inline const juce::String userPresetsDirID { "chowdsp_presets_user_presets_dir" };
 
     /** Adds the default folder to the settings when they name none, then loads the user presets. */
-    SettingsInterface (PresetManager& manager, std::shared_ptr<GlobalPluginSettings> settings, juce::File defaultUserPresetsFolder);
+    SettingsInterface (PresetLibrary& manager, std::shared_ptr<GlobalPluginSettings> settings, juce::File defaultUserPresetsFolder);
 
     /** Stores a new folder (what the folder chooser does); the list follows. */
     void setUserPresetsFolder (const juce::File& folder);
@@ -30,7 +30,7 @@ private:
     void userFolderSettingChanged();
     juce::File folderFromSetting() const;
 
-    PresetManager& manager;
+    PresetLibrary& manager;
     std::shared_ptr<GlobalPluginSettings> settings;
     const juce::File defaultFolder;
     juce::File folderInUse;

@@ -1,4 +1,4 @@
-#include "PresetManager.h"
+#include "PresetLibrary.h"
 
 #include "foundation/AtomicFile.h"
 
@@ -14,7 +14,7 @@ namespace
     }
 } // namespace
 
-PresetManager::PresetManager (PluginStateBase& state,
+PresetLibrary::PresetLibrary (PluginStateBase& state,
                               juce::AudioProcessor& audioProcessor,
                               juce::String presetFileExtension,
                               juce::String pluginName,
@@ -45,24 +45,24 @@ PresetManager::PresetManager (PluginStateBase& state,
     connections += currentPreset.changeBroadcaster.connect ([this] { applyCurrentPreset(); });
 }
 
-PresetManager::~PresetManager()
+PresetLibrary::~PresetLibrary()
 {
     pluginState.getNonParameterState().removeStateValues ({ &currentPreset, &isDirty });
 }
 
-void PresetManager::parameterChanged (const juce::RangedAudioParameter& param)
+void PresetLibrary::parameterChanged (const juce::RangedAudioParameter& param)
 {
     if (std::find (ignoredForDirtyFlag.begin(), ignoredForDirtyFlag.end(), &param) != ignoredForDirtyFlag.end())
         return;
     markDirty();
 }
 
-void PresetManager::ignoreForDirtyFlag (const juce::RangedAudioParameter& param)
+void PresetLibrary::ignoreForDirtyFlag (const juce::RangedAudioParameter& param)
 {
     ignoredForDirtyFlag.push_back (&param);
 }
 
-void PresetManager::markDirty()
+void PresetLibrary::markDirty()
 {
     // A state block carries its own dirty flag; the parameters it sets must not overrule it.
     if (loading || pluginState.isRestorePending() || isDirty.get())
@@ -70,25 +70,25 @@ void PresetManager::markDirty()
     isDirty.set (true);
 }
 
-void PresetManager::addPresets (std::vector<Preset> presets, bool areUserPresets)
+void PresetLibrary::addPresets (std::vector<Preset> presets, bool areUserPresets)
 {
     for (auto& preset : presets)
         tree.add (std::move (preset), areUserPresets);
     presetListUpdatedBroadcaster();
 }
 
-void PresetManager::setDefaultPreset (const Preset& preset)
+void PresetLibrary::setDefaultPreset (const Preset& preset)
 {
     defaultPreset = tree.find ([&preset] (const Preset& p) { return p == preset; });
 }
 
-void PresetManager::loadDefaultPreset()
+void PresetLibrary::loadDefaultPreset()
 {
     if (defaultPreset != nullptr)
         loadPreset (*defaultPreset);
 }
 
-void PresetManager::loadInitialPreset()
+void PresetLibrary::loadInitialPreset()
 {
     if (defaultPreset == nullptr)
         return;
@@ -106,7 +106,7 @@ void PresetManager::loadInitialPreset()
     pluginState.getParameterListeners().acceptCurrentValues();
 }
 
-void PresetManager::loadPreset (const Preset& preset)
+void PresetLibrary::loadPreset (const Preset& preset)
 {
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
@@ -122,7 +122,7 @@ void PresetManager::loadPreset (const Preset& preset)
                                             });
 }
 
-bool PresetManager::loadPresetFromFile (const juce::File& file)
+bool PresetLibrary::loadPresetFromFile (const juce::File& file)
 {
     auto preset = Preset::fromFile (file, plugin);
     if (! preset)
@@ -131,7 +131,7 @@ bool PresetManager::loadPresetFromFile (const juce::File& file)
     return true;
 }
 
-void PresetManager::loadUserPresetsFromFolder (const juce::File& folder)
+void PresetLibrary::loadUserPresetsFromFolder (const juce::File& folder)
 {
     userPresetFolder = folder;
     tree.removeUserPresets();
@@ -148,7 +148,7 @@ void PresetManager::loadUserPresetsFromFolder (const juce::File& folder)
     presetListUpdatedBroadcaster();
 }
 
-Preset PresetManager::createUserPreset (const juce::String& name, nlohmann::json state) const
+Preset PresetLibrary::createUserPreset (const juce::String& name, nlohmann::json state) const
 {
     Preset preset;
     preset.name = name;
@@ -159,7 +159,7 @@ Preset PresetManager::createUserPreset (const juce::String& name, nlohmann::json
     return preset;
 }
 
-juce::Result PresetManager::saveUserPreset (const juce::File& file, Preset preset)
+juce::Result PresetLibrary::saveUserPreset (const juce::File& file, Preset preset)
 {
     preset.file = file;
     const auto bytes = preset.toFileBytes();
@@ -173,7 +173,7 @@ juce::Result PresetManager::saveUserPreset (const juce::File& file, Preset prese
     return juce::Result::ok();
 }
 
-juce::Result PresetManager::renameUserPreset (const Preset& preset, const juce::String& newName, const juce::File& newFile)
+juce::Result PresetLibrary::renameUserPreset (const Preset& preset, const juce::String& newName, const juce::File& newFile)
 {
     // Copied first: the preset may be the list's own copy, which goes below.
     const auto oldFile = preset.file;
@@ -211,7 +211,7 @@ juce::Result PresetManager::renameUserPreset (const Preset& preset, const juce::
     return juce::Result::ok();
 }
 
-bool PresetManager::loadPresetFromText (const juce::String& text)
+bool PresetLibrary::loadPresetFromText (const juce::String& text)
 {
     auto preset = Preset::fromText (text, plugin);
     if (! preset)
@@ -220,7 +220,7 @@ bool PresetManager::loadPresetFromText (const juce::String& text)
     return true;
 }
 
-bool PresetManager::deleteUserPreset (const Preset& preset)
+bool PresetLibrary::deleteUserPreset (const Preset& preset)
 {
     // Copied first: the preset may be the list's own copy, which goes below.
     const auto file = preset.file;
@@ -236,7 +236,7 @@ bool PresetManager::deleteUserPreset (const Preset& preset)
     return true;
 }
 
-nlohmann::json PresetManager::savePresetState() const
+nlohmann::json PresetLibrary::savePresetState() const
 {
     auto state = nlohmann::json::object();
     pluginState.getParameterHolder().doForAllParameters (
@@ -247,7 +247,7 @@ nlohmann::json PresetManager::savePresetState() const
     return state;
 }
 
-void PresetManager::loadPresetState (const nlohmann::json& state)
+void PresetLibrary::loadPresetState (const nlohmann::json& state)
 {
     pluginState.getParameterHolder().doForAllParameters (
         [&state] (juce::RangedAudioParameter& param, size_t)
@@ -260,13 +260,13 @@ void PresetManager::loadPresetState (const nlohmann::json& state)
         });
 }
 
-PresetManager::Selection PresetManager::getSelection() const
+PresetLibrary::Selection PresetLibrary::getSelection() const
 {
     const auto* preset = currentPreset.get();
     return { preset != nullptr ? std::make_shared<const Preset> (*preset) : nullptr, isDirty.get() };
 }
 
-void PresetManager::applyWithSelection (const std::function<void()>& setValues, const Selection& selection)
+void PresetLibrary::applyWithSelection (const std::function<void()>& setValues, const Selection& selection)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     {
@@ -285,7 +285,7 @@ void PresetManager::applyWithSelection (const std::function<void()>& setValues, 
     presetDirtyStatusBroadcaster();
 }
 
-std::optional<Preset> PresetManager::readPresetOfStateBlock (const nlohmann::json& json) const
+std::optional<Preset> PresetLibrary::readPresetOfStateBlock (const nlohmann::json& json) const
 {
     auto preset = Preset::fromJson (json, plugin);
     if (! preset)
@@ -309,7 +309,7 @@ std::optional<Preset> PresetManager::readPresetOfStateBlock (const nlohmann::jso
     return preset;
 }
 
-void PresetManager::applyCurrentPreset()
+void PresetLibrary::applyCurrentPreset()
 {
     const auto* preset = currentPreset.get();
     if (preset == nullptr || initialising)

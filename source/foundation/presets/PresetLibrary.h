@@ -16,7 +16,7 @@ namespace brantel::foundation::presets
     parameters at once. Everything runs on the message thread; a load asked for on another
     thread is queued for it.
 */
-class PresetManager
+class PresetLibrary
 {
 public:
     static inline const juce::String presetStateName { "chowdsp_preset_manager_preset_state" };
@@ -27,15 +27,15 @@ public:
         pluginName must match the "plugin" member of every preset; pluginVersion is written
         into presets saved here; the extension (".preset") names preset files.
     */
-    PresetManager (PluginStateBase& state,
+    PresetLibrary (PluginStateBase& state,
                    juce::AudioProcessor& processor,
                    juce::String presetFileExtension,
                    juce::String pluginName,
                    juce::String pluginVersion);
-    virtual ~PresetManager();
+    virtual ~PresetLibrary();
 
-    PresetManager (const PresetManager&) = delete;
-    PresetManager& operator= (const PresetManager&) = delete;
+    PresetLibrary (const PresetLibrary&) = delete;
+    PresetLibrary& operator= (const PresetLibrary&) = delete;
 
     PresetTree& getPresetTree() noexcept { return tree; }
     const PresetTree& getPresetTree() const noexcept { return tree; }
