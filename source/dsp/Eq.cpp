@@ -4,7 +4,7 @@
 
 namespace brantel
 {
-using foundation::eq::DoubleVec;
+using foundation::equaliser::DoubleVec;
 
 Eq::Eq (bool isInverse)
     : inverse (isInverse)

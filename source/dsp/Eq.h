@@ -21,7 +21,7 @@ public:
         float freqHz = 1000.0f;
         float q = 0.7071068f;
         float gainDB = 0.0f;
-        foundation::eq::FilterType type = foundation::eq::FilterType::bell;
+        foundation::equaliser::FilterType type = foundation::equaliser::FilterType::bell;
         bool on = true;
 
         bool operator== (const Band& other) const noexcept
@@ -62,10 +62,10 @@ private:
     const bool inverse;
     Band settings;
 
-    foundation::eq::EqBand band;
+    foundation::equaliser::EqBand band;
 
-    std::vector<foundation::eq::DoubleVec> vecBuffer;
-    std::vector<foundation::eq::DoubleVec*> vecChannels;
+    std::vector<foundation::equaliser::DoubleVec> vecBuffer;
+    std::vector<foundation::equaliser::DoubleVec*> vecChannels;
     int maxBlockSize = 0;
     int numPreparedChannels = 0;
     bool followsOnSwitch = true;

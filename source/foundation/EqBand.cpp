@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
-namespace brantel::foundation::eq
+namespace brantel::foundation::equaliser
 {
 namespace
 {
@@ -328,4 +328,4 @@ void EqBand::process (DoubleVec* const* channels, int numVecChannels, int numSam
     prevOn = on;
 }
 
-} // namespace brantel::foundation::eq
+} // namespace brantel::foundation::equaliser

@@ -8,7 +8,7 @@
 #include <array>
 #include <vector>
 
-namespace brantel::foundation::eq
+namespace brantel::foundation::equaliser
 {
 /** Two channels of 64-bit samples side by side in one SSE register. */
 using DoubleVec = xsimd::batch<double, xsimd::sse2>;
@@ -125,4 +125,4 @@ private:
     std::vector<DoubleVec> prevTypeBuffer, dryBuffer;
 };
 
-} // namespace brantel::foundation::eq
+} // namespace brantel::foundation::equaliser

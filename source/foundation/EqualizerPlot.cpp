@@ -4,7 +4,7 @@
 #include <complex>
 #include <utility>
 
-namespace brantel::foundation::eq
+namespace brantel::foundation::equaliser
 {
 EqualizerPlot::EqualizerPlot (SpectrumPlotParams plotParams)
     : SpectrumPlotBase (plotParams)
@@ -132,4 +132,4 @@ void EqualizerPlot::updateResponsePath()
     repaint();
 }
 
-} // namespace brantel::foundation::eq
+} // namespace brantel::foundation::equaliser

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-namespace brantel::foundation::eq
+namespace brantel::foundation::equaliser
 {
 /**
     A spectrum plot that shows one EQ band's magnitude response as a path across its width.
@@ -68,4 +68,4 @@ private:
     juce::Path responsePath;
 };
 
-} // namespace brantel::foundation::eq
+} // namespace brantel::foundation::equaliser

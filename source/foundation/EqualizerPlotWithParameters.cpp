@@ -1,6 +1,6 @@
 #include "EqualizerPlotWithParameters.h"
 
-namespace brantel::foundation::eq
+namespace brantel::foundation::equaliser
 {
 EqualizerPlotWithParameters::EqualizerPlotWithParameters (ParameterListeners& parameterListeners,
                                                           EQBandParams& band,
@@ -26,4 +26,4 @@ void EqualizerPlotWithParameters::readParameters()
     setFilterActive (bandParams.onOff->get());
 }
 
-} // namespace brantel::foundation::eq
+} // namespace brantel::foundation::equaliser

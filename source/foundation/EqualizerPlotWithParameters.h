@@ -4,7 +4,7 @@
 #include "ParameterListeners.h"
 #include "StandardEQParameters.h"
 
-namespace brantel::foundation::eq
+namespace brantel::foundation::equaliser
 {
 /**
     An EqualizerPlot that follows one band's five parameters. It reads them when built and
@@ -33,4 +33,4 @@ private:
     const FilterTypeMapping filterTypeFor;
 };
 
-} // namespace brantel::foundation::eq
+} // namespace brantel::foundation::equaliser

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-namespace brantel::foundation::eq::design
+namespace brantel::foundation::equaliser::design
 {
 namespace
 {
@@ -193,4 +193,4 @@ BiquadCoefs calculate (FilterType type, double freqHz, double q, double gain, do
     return matched (type, freqHz, q, gain, sampleRate);
 }
 
-} // namespace brantel::foundation::eq::design
+} // namespace brantel::foundation::equaliser::design

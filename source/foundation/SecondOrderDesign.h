@@ -1,6 +1,6 @@
 #pragma once
 
-namespace brantel::foundation::eq
+namespace brantel::foundation::equaliser
 {
 /** The band's shapes, in the order of the band-type choice ("Low-Shelf", "Bell", "High-Shelf"). */
 enum class FilterType
@@ -44,4 +44,4 @@ namespace design
     BiquadCoefs calculate (FilterType type, double freqHz, double q, double gain, double sampleRate) noexcept;
 } // namespace design
 
-} // namespace brantel::foundation::eq
+} // namespace brantel::foundation::equaliser

@@ -2,7 +2,7 @@
 
 #include "ParamHolder.h"
 
-namespace brantel::foundation::eq
+namespace brantel::foundation::equaliser
 {
 /** The five parameters of one EQ band, as the band's nested holder. */
 struct EQBandParams : ParamHolder
@@ -53,4 +53,4 @@ struct StandardEQParameters : ParamHolder
     std::array<EQBandParams, NumBands> bands;
 };
 
-} // namespace brantel::foundation::eq
+} // namespace brantel::foundation::equaliser

@@ -9,7 +9,7 @@ namespace
     const std::array<const char*, 3> filterButtonIDs { "top", "middle", "bottom" };
 } // namespace
 
-ParamFocusComponent::ParamFocusComponent (foundation::eq::EQBandParams& band, foundation::ParameterListeners& listeners)
+ParamFocusComponent::ParamFocusComponent (foundation::equaliser::EQBandParams& band, foundation::ParameterListeners& listeners)
     : type (*band.type),
       knobs (knobLabelLNF, { { *band.freq, knobLNF }, { *band.q, knobLNF }, { *band.gain, knobLNF } })
 {

@@ -14,7 +14,7 @@ class ParamFocusComponent : public juce::Component
 public:
     static constexpr int filterTypeRadioGroup = 2004;
 
-    ParamFocusComponent (foundation::eq::EQBandParams& band, foundation::ParameterListeners& listeners);
+    ParamFocusComponent (foundation::equaliser::EQBandParams& band, foundation::ParameterListeners& listeners);
 
     void paint (juce::Graphics& g) override;
     void resized() override;

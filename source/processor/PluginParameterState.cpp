@@ -4,9 +4,9 @@ namespace brantel
 {
 namespace
 {
-    foundation::eq::EQParameterSettings focusBandSettings()
+    foundation::equaliser::EQParameterSettings focusBandSettings()
     {
-        foundation::eq::EQParameterSettings s;
+        foundation::equaliser::EQParameterSettings s;
         s.prefix = "dsp_band_0";
         s.typeLabels = { "Low-Shelf", "Bell", "High-Shelf" };
         s.defaultType = 1;

@@ -13,9 +13,9 @@ struct PluginParameterState : foundation::ParamHolder
     /** Advances state_version_num by one, 100 wrapping to 1, so the host records an edit. */
     void bumpStateVersion();
 
-    foundation::eq::StandardEQParameters<1> eqParams;
-    foundation::eq::EQBandParams& focusBand() noexcept { return eqParams.bands[0]; }
-    const foundation::eq::EQBandParams& focusBand() const noexcept { return eqParams.bands[0]; }
+    foundation::equaliser::StandardEQParameters<1> eqParams;
+    foundation::equaliser::EQBandParams& focusBand() noexcept { return eqParams.bands[0]; }
+    const foundation::equaliser::EQBandParams& focusBand() const noexcept { return eqParams.bands[0]; }
 
     /** The effect's master switch: the focus band's on parameter, which hosts know by that identifier. */
     foundation::BoolParameter* power = nullptr;

@@ -15,11 +15,11 @@ namespace
 {
     constexpr double pi = 3.14159265358979323846;
 
-    using foundation::eq::FilterType;
+    using foundation::equaliser::FilterType;
 
     Eq::Band makeBand (float freq, float q, float gainDB, int type)
     {
-        return { freq, q, gainDB, foundation::eq::filterTypeFromChoice (type), true };
+        return { freq, q, gainDB, foundation::equaliser::filterTypeFromChoice (type), true };
     }
 
     Eq makeEq (const Eq::Band& band, bool inverse)
@@ -63,11 +63,11 @@ TEST (Eq, AppliesTheBandWithTheGainNegatedForTheInverse)
 
 TEST (Eq, EachBandTypeChoiceIsOneShape)
 {
-    EXPECT_EQ (foundation::eq::filterTypeFromChoice (0), FilterType::lowShelf);
-    EXPECT_EQ (foundation::eq::filterTypeFromChoice (1), FilterType::bell);
-    EXPECT_EQ (foundation::eq::filterTypeFromChoice (2), FilterType::highShelf);
+    EXPECT_EQ (foundation::equaliser::filterTypeFromChoice (0), FilterType::lowShelf);
+    EXPECT_EQ (foundation::equaliser::filterTypeFromChoice (1), FilterType::bell);
+    EXPECT_EQ (foundation::equaliser::filterTypeFromChoice (2), FilterType::highShelf);
     for (const auto outside : { -1, 3 })
-        EXPECT_EQ (foundation::eq::filterTypeFromChoice (outside), FilterType::lowShelf) << outside;
+        EXPECT_EQ (foundation::equaliser::filterTypeFromChoice (outside), FilterType::lowShelf) << outside;
 }
 
 class EqPairTest : public testing::TestWithParam<std::tuple<double, int>>

@@ -9,7 +9,7 @@
 #include <tuple>
 #include <vector>
 
-namespace brantel::foundation::eq
+namespace brantel::foundation::equaliser
 {
 namespace
 {
@@ -202,9 +202,9 @@ TEST (EqBand, ProcessDoesNotAllocateWhileRampingAndFading)
     EXPECT_EQ (counter.count(), 0u);
 }
 
-} // namespace brantel::foundation::eq
+} // namespace brantel::foundation::equaliser
 
-namespace brantel::foundation::eq
+namespace brantel::foundation::equaliser
 {
 namespace
 {
@@ -366,4 +366,4 @@ INSTANTIATE_TEST_SUITE_P (CasesAndBlockSizes,
                           testing::Combine (testing::ValuesIn (rampCases), testing::Values (1, 37, 512, 4096)),
                           [] (const auto& info) { return std::string (std::get<0> (info.param).name) + "_" + std::to_string (std::get<1> (info.param)); });
 
-} // namespace brantel::foundation::eq
+} // namespace brantel::foundation::equaliser

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <complex>
 
-namespace brantel::foundation::eq
+namespace brantel::foundation::equaliser
 {
 namespace
 {
@@ -91,4 +91,4 @@ TEST_F (EqualizerPlotFixture, FollowsTheSampleRateItIsGiven)
     EXPECT_EQ (plot.getSampleRate(), 96000.0);
 }
 
-} // namespace brantel::foundation::eq
+} // namespace brantel::foundation::equaliser

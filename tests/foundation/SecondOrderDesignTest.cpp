@@ -6,7 +6,7 @@
 #include <complex>
 #include <vector>
 
-namespace brantel::foundation::eq
+namespace brantel::foundation::equaliser
 {
 namespace
 {
@@ -162,4 +162,4 @@ TEST (SecondOrderDesign, EveryReachableSettingIsStableAndMinimumPhase)
                     }
 }
 
-} // namespace brantel::foundation::eq
+} // namespace brantel::foundation::equaliser

@@ -4,7 +4,7 @@
 
 namespace brantel::eq
 {
-EQEditor::EQEditor (foundation::eq::EQBandParams& band,
+EQEditor::EQEditor (foundation::equaliser::EQBandParams& band,
                     foundation::ParameterListeners& listeners,
                     std::function<double()> sampleRate,
                     SpectrumAnalyser::Task& inputSpectrum,

@@ -13,7 +13,7 @@ class EQEditor : public juce::Component
 {
 public:
     /** sampleRate is the rate the band runs at; the spectra come from the two analysis tasks. */
-    EQEditor (foundation::eq::EQBandParams& band,
+    EQEditor (foundation::equaliser::EQBandParams& band,
               foundation::ParameterListeners& listeners,
               std::function<double()> sampleRate,
               SpectrumAnalyser::Task& inputSpectrum,

@@ -25,13 +25,13 @@ namespace
     }
 } // namespace
 
-foundation::eq::FilterType helpers::getFilterType (int typeIndex)
+foundation::equaliser::FilterType helpers::getFilterType (int typeIndex)
 {
-    return foundation::eq::filterTypeFromChoice (typeIndex);
+    return foundation::equaliser::filterTypeFromChoice (typeIndex);
 }
 
 EQPlot::EQPlot (foundation::ParameterListeners& parameterListeners,
-                foundation::eq::EQBandParams& band,
+                foundation::equaliser::EQBandParams& band,
                 std::function<double()> sampleRateSource)
     : EqualizerPlotWithParameters (parameterListeners, band, &helpers::getFilterType, plotRange),
       sampleRate (std::move (sampleRateSource)),

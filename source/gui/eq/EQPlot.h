@@ -11,7 +11,7 @@ namespace brantel::eq
 namespace helpers
 {
     /** The plot's filter type for the band-type choice; unknown indices give its first type. */
-    foundation::eq::FilterType getFilterType (int typeIndex);
+    foundation::equaliser::FilterType getFilterType (int typeIndex);
 } // namespace helpers
 
 /**
@@ -23,14 +23,14 @@ namespace helpers
     that is redrawn only when the band, the size or the sample rate changes, while the
     spectra under it repaint many times a second.
 */
-class EQPlot : public foundation::eq::EqualizerPlotWithParameters
+class EQPlot : public foundation::equaliser::EqualizerPlotWithParameters
 {
 public:
     static constexpr foundation::SpectrumPlotParams plotRange { 18.0f, 32000.0f, -23.0f, 20.0f };
 
     /** sampleRate tells the plot the rate the audio band runs at, so the curve is designed alike. */
     EQPlot (foundation::ParameterListeners& listeners,
-            foundation::eq::EQBandParams& bandParams,
+            foundation::equaliser::EQBandParams& bandParams,
             std::function<double()> sampleRate = {});
 
     void paint (juce::Graphics& g) override;

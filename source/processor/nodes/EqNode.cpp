@@ -8,12 +8,12 @@ EqNode::EqNode (const PluginParameterState& state, bool inverse)
 {
 }
 
-Eq::Band EqNode::bandFrom (const foundation::eq::EQBandParams& params) noexcept
+Eq::Band EqNode::bandFrom (const foundation::equaliser::EQBandParams& params) noexcept
 {
     return { params.freq->get(),
              params.q->get(),
              params.gain->get(),
-             foundation::eq::filterTypeFromChoice (params.type->getIndex()),
+             foundation::equaliser::filterTypeFromChoice (params.type->getIndex()),
              params.onOff->get() };
 }
 

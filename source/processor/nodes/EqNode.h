@@ -20,10 +20,10 @@ public:
     void setFollowsOnSwitch (bool shouldFollow) noexcept { eq.setFollowsOnSwitch (shouldFollow); }
 
     /** The band the focus parameters describe now. */
-    static Eq::Band bandFrom (const foundation::eq::EQBandParams& params) noexcept;
+    static Eq::Band bandFrom (const foundation::equaliser::EQBandParams& params) noexcept;
 
 private:
-    const foundation::eq::EQBandParams& band;
+    const foundation::equaliser::EQBandParams& band;
     Eq eq;
 };
 

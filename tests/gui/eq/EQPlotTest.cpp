@@ -30,7 +30,7 @@ namespace
 
         PlotFixture() { plot.setSize (1000, 400); }
 
-        foundation::eq::EQBandParams& band() { return params.focusBand(); }
+        foundation::equaliser::EQBandParams& band() { return params.focusBand(); }
 
         /** What the 20 ms poll would deliver. */
         void announce() { listeners.updateBroadcastersFromMessageThread(); }
@@ -246,7 +246,7 @@ TEST_P (EQPlotResponseTest, CurveIsTheAudioBandsMeasuredResponse)
     test::render (plot); // the plot takes the audio's rate when it paints
 
     Eq eq { false };
-    eq.setBand ({ c.freq, c.q, c.gainDB, foundation::eq::filterTypeFromChoice (c.type), true });
+    eq.setBand ({ c.freq, c.q, c.gainDB, foundation::equaliser::filterTypeFromChoice (c.type), true });
     eq.prepare ({ c.rate, 512, 1 });
     constexpr int length = 1 << 17;
     juce::AudioBuffer<float> impulse (1, length);
@@ -465,7 +465,7 @@ TEST (EQPlotQRange, RunsFromHalfToTwentyWithOneOverRootTwoAtMidTravel)
 
 TEST (EQPlotHelpers, FilterTypesFollowTheBandTypeChoice)
 {
-    using foundation::eq::FilterType;
+    using foundation::equaliser::FilterType;
     EXPECT_EQ (helpers::getFilterType (0), FilterType::lowShelf);
     EXPECT_EQ (helpers::getFilterType (1), FilterType::bell);
     EXPECT_EQ (helpers::getFilterType (2), FilterType::highShelf);
