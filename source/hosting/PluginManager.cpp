@@ -181,9 +181,7 @@ void PluginManager::setHostedPlugin (const juce::String& fileOrIdentifier, const
     // Asked for again without a state (chosen in the browser once a scan found it), a plug-in
     // keeps the settings the values kept for it while it was missing or being created.
     auto state = encodedState;
-    if (fileOrIdentifier.isEmpty())
-        state.clear();
-    else if (state.isEmpty() && ! identifierChanged)
+    if (state.isEmpty() && fileOrIdentifier.isNotEmpty() && ! identifierChanged)
         state = nonParams.filterState.get();
 
     {
