@@ -2,32 +2,29 @@
 
 #include "foundation/MessageThread.h"
 #include "gui/PluginEditor.h"
-#include "hosting/PluginManager.h"
-#include "nodes/DryWetMixerProcessor.h"
 #include "nodes/SpectrumAnalyserProcessor.h"
 
 namespace brantel
 {
 /**
-    What the graph side leaves behind when the processor goes: deleted on the message thread,
-    in this order, whichever thread deletes the processor.
+    What the message thread tears down after the processor: the graph with the hosted plug-in,
+    the hosted plug-in's manager and the edit history, deleted there in this order whichever
+    thread deletes the processor, and referring to nothing of the processor itself.
 */
-struct PluginProcessor::Leftovers
+struct PluginProcessor::MessageThreadTeardown
 {
-    ~Leftovers()
+    ~MessageThreadTeardown()
     {
         editHistory.reset();
-        chains.clear();
         // A plug-in is deactivated before it is deleted, as a host would.
         if (pluginManager != nullptr)
             pluginManager->releaseHostedPlugin();
-        signalChain.reset();
+        engine.reset();
         pluginManager.reset();
     }
 
     std::unique_ptr<EditHistory> editHistory;
-    std::vector<std::unique_ptr<RenderChain>> chains;
-    std::unique_ptr<SignalChain> signalChain;
+    std::unique_ptr<EffectEngine> engine;
     std::unique_ptr<PluginManager> pluginManager;
 };
 
@@ -38,18 +35,26 @@ juce::AudioProcessor::BusesProperties PluginProcessor::busLayout()
         .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
 }
 
+EffectEngine::Owner PluginProcessor::engineOwner()
+{
+    return { { state.nonParams.fileOrIdentifier, state.nonParams.filterState },
+             [this] { return state.isRestoring(); },
+             [this] (bool byUser) { hostedPluginEdited (byUser); },
+             [this] (int samples) { setLatencySamples (samples); },
+             dispatcher };
+}
+
 PluginProcessor::PluginProcessor()
     : foundation::PluginBase<PluginState> (busLayout()),
       presetManager (std::make_unique<PresetManager> (state, *this, versionString, *state.params.stateVersionNum)),
-      pluginManager (std::make_unique<PluginManager> (*this)),
-      signalChain (std::make_unique<SignalChain> (state.params)),
-      saturationLatency (signalChain->getSaturationLatency())
+      engine (std::make_unique<EffectEngine> (state.params, engineOwner())),
+      pluginManager (std::make_unique<PluginManager> (*engine))
 {
-    // The graph rebuilds itself on the message thread; built anywhere else, it would be read
+    // The graph builds itself on the message thread; built anywhere else, it would be read
     // there while this thread is still adding to it. A host constructing the plug-in on its own
     // thread gets the graph a moment later: until then, and until it is prepared, blocks go
     // through the latency-matched delay.
-    callOnMessageThread ([this] { buildGraph(); });
+    dispatcher.callOnMessageThread ([this] { engine->build(); });
 
     // A state block's hosted plug-in, with its own state, is handed over when the rest of the
     // block has been applied.
@@ -67,7 +72,34 @@ PluginProcessor::PluginProcessor()
 
     editHistory = std::make_unique<EditHistory> (*this);
 
-    housekeepingTimer.start (housekeepingIntervalMs);
+    catchUpTimer.start (catchUpIntervalMs);
+}
+
+PluginProcessor::~PluginProcessor()
+{
+    // From here on no queued work or timer of ours starts on the message thread, and none is
+    // running there: a host may delete the plug-in on any thread.
+    state.stopTimers();
+    catchUpTimer.stop();
+    dispatcher.end();
+    restoreConnection.reset();
+    pluginManager->detachFromProcessor();
+    editHistory->detachFromProcessor();
+
+    // The hosted plug-in may outlive this object on a busy message thread; it must not keep a
+    // play head that was ours.
+    if (auto node = getHostedNode())
+        node->getProcessor()->setPlayHead (nullptr);
+
+    auto teardown = std::make_shared<MessageThreadTeardown>();
+    teardown->editHistory = std::move (editHistory);
+    teardown->engine = std::move (engine);
+    teardown->pluginManager = std::move (pluginManager);
+
+    // The graph and the hosted plug-in belong to the message thread, with their timers and
+    // pending updates: a host deleting the plug-in elsewhere has them deleted there, before it
+    // goes on (a plug-in wrapper may stop its message thread right afterwards).
+    foundation::deleteOnMessageThreadAndWait (std::move (teardown), teardownWaitMs);
 }
 
 void PluginProcessor::replaceHostedPlugin (const juce::String& fileOrIdentifier, const juce::String& hostedState, PluginManager::Origin origin)
@@ -84,38 +116,17 @@ HostedPluginInPreset PluginProcessor::currentHostedPlugin() const
     return { std::move (saved.fileOrIdentifier), std::move (saved.state) };
 }
 
-void PluginProcessor::buildGraph()
+void PluginProcessor::hostedPluginEdited (bool byUser)
 {
-    signalChain->build();
-    publishChain();
+    state.params.bumpStateVersion();
+    if (byUser)
+        presetManager->markDirty();
 }
 
-PluginProcessor::~PluginProcessor()
+void PluginProcessor::catchUp()
 {
-    // From here on no queued work or timer of ours starts on the message thread, and none is
-    // running there: a host may delete the plug-in on any thread.
-    state.stopTimers();
-    housekeepingTimer.stop();
-    dispatcher.end();
-    restoreConnection.reset();
-    pluginManager->detachFromProcessor();
-    editHistory->detachFromProcessor();
-
-    // The hosted plug-in may outlive this object on a busy message thread; it must not keep a
-    // play head that was ours.
-    if (auto node = getHostedNode())
-        node->getProcessor()->setPlayHead (nullptr);
-
-    auto leftovers = std::make_unique<Leftovers>();
-    leftovers->editHistory = std::move (editHistory);
-    leftovers->chains = chains.takeAll();
-    leftovers->signalChain = std::move (signalChain);
-    leftovers->pluginManager = std::move (pluginManager);
-
-    // The graph and the hosted plug-in belong to the message thread, with their timers and
-    // pending updates: a host deleting the plug-in elsewhere has them deleted there, before it
-    // goes on (a plug-in wrapper may stop its message thread right afterwards).
-    foundation::deleteOnMessageThreadAndWait (std::shared_ptr<Leftovers> (std::move (leftovers)), teardownWaitMs);
+    engine->catchUpWithTheAudioThread();
+    pluginManager->handleDeferredChanges();
 }
 
 bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -130,42 +141,18 @@ bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 void PluginProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     setRateAndBufferSizeDetails (sampleRate, samplesPerBlock);
-    const auto generation = settingsGeneration.fetch_add (1) + 1;
 
     // Everything the audio thread owns is ready before this returns, so the first block is
     // latency-matched whatever happened before, even while the graph is still being prepared.
     preparedBlockSize = juce::jmax (1, samplesPerBlock);
     bypass.prepare (sampleRate, preparedBlockSize);
-    audioLatency = getCurrentLatency();
-    bypass.setDelay (audioLatency);
-    latencyAnnounced.store (true);
-    updateLatencySamples();
-
-    callOnMessageThread ([this, sampleRate, samplesPerBlock, generation] { prepareGraph (sampleRate, samplesPerBlock, generation); });
-}
-
-void PluginProcessor::prepareGraph (double sampleRate, int blockSize, int generation)
-{
-    // No block may be inside a node while it is prepared.
-    chains.withdrawAndWait();
-    getGraph().prepareToPlay (sampleRate, blockSize);
-    graphGeneration = generation;
-    graphBlockSize = juce::jmax (1, blockSize);
-    publishChain();
+    engine->prepare (sampleRate, samplesPerBlock);
+    bypass.setDelay (engine->getCurrentLatency());
 }
 
 void PluginProcessor::releaseResources()
 {
-    latencyAnnounced.store (false);
-    settingsGeneration.fetch_add (1);
-    callOnMessageThread ([this] { releaseGraph(); });
-}
-
-void PluginProcessor::releaseGraph()
-{
-    chains.withdrawAndWait();
-    graphGeneration = -1;
-    getGraph().releaseResources();
+    engine->release();
 }
 
 void PluginProcessor::reset()
@@ -173,117 +160,24 @@ void PluginProcessor::reset()
     // Everything is reset at the start of the next block, on the audio thread: our nodes take
     // no lock to do so, and the hosted plug-in is reset there under its callback lock, never
     // while it processes. Some hosts call this on the audio thread itself.
-    resetRequested.store (true);
+    engine->requestReset();
 }
 
 void PluginProcessor::setNonRealtime (bool isNonRealtime) noexcept
 {
     foundation::PluginBase<PluginState>::setNonRealtime (isNonRealtime);
     pluginManager->setNonRealtime (isNonRealtime);
-    // The graph tells every node, the hosted plug-in among them; it belongs to the message thread.
-    callOnMessageThread ([this, isNonRealtime] { getGraph().setNonRealtime (isNonRealtime); });
-}
-
-void PluginProcessor::updateGraph()
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-    signalChain->rewire();
-    publishChain();
-}
-
-void PluginProcessor::publishChain()
-{
-    if (! signalChain->isBuilt() || graphGeneration < 0)
-        return;
-
-    auto chain = signalChain->makeRenderChain (graphBlockSize, graphGeneration);
-    publishedHostedLatency.store (chain->getHostedLatency());
-    chains.publish (std::move (chain));
-    updateLatencySamples();
+    engine->setNonRealtime (isNonRealtime);
 }
 
 SpectrumAnalyserTask::SpectrumAnalyserBackgroundTask& PluginProcessor::getInputSpectrum() noexcept
 {
-    return signalChain->getInputSpectrum().getTask();
+    return engine->getStages().getInputSpectrum().getTask();
 }
 
 SpectrumAnalyserTask::SpectrumAnalyserBackgroundTask& PluginProcessor::getOutputSpectrum() noexcept
 {
-    return signalChain->getOutputSpectrum().getTask();
-}
-
-void PluginProcessor::setHostedNode (Node::Ptr node)
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-    const auto latency = node != nullptr ? juce::jmax (0, node->getProcessor()->getLatencySamples()) : 0;
-    signalChain->setHostedNode (std::move (node));
-
-    // The audio thread takes the new latency together with the chain that holds the plug-in
-    // (updateGraph); this is what the host hears of before the graph is prepared.
-    if (graphGeneration < 0)
-        publishedHostedLatency.store (latency);
-}
-
-void PluginProcessor::hostedLatencyChanged (juce::AudioProcessor* source)
-{
-    if (source == nullptr)
-        return;
-
-    // Reported from inside a block on this very thread: the chain that block holds is the one
-    // running the plug-in, and no other thread writes its figure meanwhile.
-    if (renderingThread.load() == std::this_thread::get_id())
-        if (auto* held = chains.getHeld(); held != nullptr && held->hosted == source)
-            held->setHostedLatency (source->getLatencySamples());
-
-    hostedLatencyDirty.store (true);
-
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        dispatcher.runWhileAlive ([this]
-                       {
-                           hostedLatencyDirty.store (false);
-                           refreshHostedLatency();
-                           updateLatencySamples();
-                       });
-}
-
-void PluginProcessor::hostedPluginEdited (bool byUser)
-{
-    state.params.bumpStateVersion();
-    if (byUser)
-        presetManager->markDirty();
-}
-
-void PluginProcessor::refreshHostedLatency()
-{
-    const auto node = getHostedNode();
-    const auto latency = node != nullptr ? juce::jmax (0, node->getProcessor()->getLatencySamples()) : 0;
-
-    if (auto* latest = chains.getLatest(); latest != nullptr && node != nullptr && latest->hosted == node->getProcessor())
-        latest->setHostedLatency (latency);
-    publishedHostedLatency.store (latency);
-}
-
-void PluginProcessor::housekeeping()
-{
-    chains.collectGarbage();
-    if (hostedLatencyDirty.exchange (false))
-        refreshHostedLatency();
-    updateLatencySamples();
-    pluginManager->handleDeferredChanges();
-}
-
-int PluginProcessor::getCurrentLatency() const noexcept
-{
-    return saturationLatency + publishedHostedLatency.load();
-}
-
-void PluginProcessor::updateLatencySamples()
-{
-    // JUCE tells its listeners (the host's wrapper) only when the figure changed, under its
-    // listener lock: so this never runs on the audio thread.
-    const juce::ScopedLock lock (announceLock);
-    if (latencyAnnounced.load())
-        setLatencySamples (getCurrentLatency());
+    return engine->getStages().getOutputSpectrum().getTask();
 }
 
 void PluginProcessor::processAudioBlock (juce::AudioBuffer<float>& buffer)
@@ -300,61 +194,23 @@ void PluginProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, ju
 
 void PluginProcessor::renderBlock (juce::AudioBuffer<float>& buffer, bool hostBypassed) noexcept
 {
-    auto* chain = chains.acquire();
-    // A chain prepared for settings the host has since replaced: its nodes are about to be
-    // prepared again, and it must not be touched.
-    if (chain != nullptr && chain->generation != settingsGeneration.load())
-        chain = nullptr;
+    EffectEngine::Block block (*engine, getPlayHead(), isNonRealtime());
+    bypass.setDelay (block.getLatency());
+    bypass.setTargets (hostBypassed, state.params.power->get());
 
-    renderingThread.store (std::this_thread::get_id());
+    if (! block.hasChain())
+        return bypass.processWithoutEffect (buffer);
 
-    if (chain != nullptr)
-        audioLatency = saturationLatency + chain->getHostedLatency();
-    bypass.setDelay (audioLatency);
+    if (bypass.takeRestart())
+        block.restart();
 
-    if (chain != nullptr && resetRequested.exchange (false))
-    {
-        chain->resetOwnStages();
-        chain->requestHostedReset();
-    }
-
-    const auto powerOn = state.params.power->get();
-    const auto offline = isNonRealtime();
+    // A host may send more than it announced (an LV2 host without a block bound): the whole
+    // top level goes in announced-size pieces, exactly as if the host had sent those.
     const auto dryWet = juce::jlimit (0.0f, 1.0f, state.params.dryWet->get());
-    bypass.setTargets (hostBypassed, powerOn);
-
-    if (chain == nullptr)
-    {
-        bypass.processWithoutEffect (buffer);
-    }
-    else
-    {
-        if (bypass.takeRestart())
-            chain->resetOwnStages();
-
-        auto& mixer = signalChain->getMix().getMixer();
-        mixer.setWetLatency (static_cast<float> (juce::jlimit (0, DryWetMixerProcessor::maximumWetLatency, audioLatency)));
-        piecePlayHead.setSource (getPlayHead(), getSampleRate());
-
-        // A host may send more than it announced (an LV2 host without a block bound): the whole
-        // top level goes in announced-size pieces, exactly as if the host had sent those.
-        const auto total = buffer.getNumSamples();
-        const auto pieceSize = juce::jmin (chain->blockSize, preparedBlockSize);
-        for (int start = 0; start < total; start += pieceSize)
-        {
-            const auto numSamples = juce::jmin (pieceSize, total - start);
-            bypass.processPiece (buffer, start, numSamples, [&] (float* const* channels, int n)
-                                 {
-                                     mixer.setWetMixProportion (dryWet);
-                                     mixer.pushDrySamples (juce::dsp::AudioBlock<const float> (channels, SignalChain::numChannels, static_cast<size_t> (n)));
-                                     piecePlayHead.setOffset (start);
-                                     chain->process (channels, n, &piecePlayHead, offline);
-                                 });
-        }
-    }
-
-    renderingThread.store ({});
-    chains.release();
+    const auto pieceSize = juce::jmin (block.getMaximumPieceSize(), preparedBlockSize);
+    for (int start = 0; start < buffer.getNumSamples(); start += pieceSize)
+        bypass.processPiece (buffer, start, juce::jmin (pieceSize, buffer.getNumSamples() - start),
+                             [&] (float* const* channels, int n) { block.process (channels, n, start, dryWet); });
 }
 
 juce::AudioProcessorEditor* PluginProcessor::createEditor()

@@ -89,7 +89,7 @@ namespace
                                     5000);
         }
 
-        int oversamplingLatency() { return processor->getSignalChain().getNode (SignalChain::Stage::saturation)->getProcessor()->getLatencySamples(); }
+        int oversamplingLatency() { return processor->getEngine().getStages().getNode (StageGraph::Stage::saturation)->getProcessor()->getLatencySamples(); }
 
         /** Plays blocks and runs the message loop until the reported latency reaches the figure. */
         bool playUntilLatency (int expected)
@@ -131,9 +131,9 @@ TEST_F (HostingFixture, HostsBetweenOversamplingAndDeEqualiserWithItsStateAndLat
     std::set<std::pair<juce::uint32, juce::uint32>> edges;
     for (const auto& c : processor->getGraph().getConnections())
         edges.insert ({ c.source.nodeID.uid, c.destination.nodeID.uid });
-    EXPECT_TRUE (edges.count ({ processor->getSignalChain().getNode (SignalChain::Stage::saturation)->nodeID.uid, hosted->nodeID.uid }));
-    EXPECT_TRUE (edges.count ({ hosted->nodeID.uid, processor->getSignalChain().getNode (SignalChain::Stage::unfocus)->nodeID.uid }));
-    EXPECT_FALSE (edges.count ({ processor->getSignalChain().getNode (SignalChain::Stage::saturation)->nodeID.uid, processor->getSignalChain().getNode (SignalChain::Stage::unfocus)->nodeID.uid }));
+    EXPECT_TRUE (edges.count ({ processor->getEngine().getStages().getNode (StageGraph::Stage::saturation)->nodeID.uid, hosted->nodeID.uid }));
+    EXPECT_TRUE (edges.count ({ hosted->nodeID.uid, processor->getEngine().getStages().getNode (StageGraph::Stage::unfocus)->nodeID.uid }));
+    EXPECT_FALSE (edges.count ({ processor->getEngine().getStages().getNode (StageGraph::Stage::saturation)->nodeID.uid, processor->getEngine().getStages().getNode (StageGraph::Stage::unfocus)->nodeID.uid }));
     EXPECT_EQ (processor->getGraph().getConnections().size(), 18u);
 
     const auto input = test::makeSine (2, 24000, sampleRate, 1000.0, 0.5f);

@@ -178,7 +178,7 @@ TEST (PluginProcessor, GraphIsTheFixedChainAndRewiresIdempotently)
     auto& graph = processor.getGraph();
     EXPECT_EQ (graph.getNumNodes(), 9);
 
-    using Stage = SignalChain::Stage;
+    using Stage = StageGraph::Stage;
     const std::pair<Stage, juce::String> stages[] {
         { Stage::input, "Audio Input" }, { Stage::inputSpectrum, "Spectrum Analyser" }, { Stage::focus, "Equalizer" },
         { Stage::saturation, "Oversampling" }, { Stage::unfocus, "DeEqualizer" }, { Stage::mix, "DryWetMixer" },
@@ -187,7 +187,7 @@ TEST (PluginProcessor, GraphIsTheFixedChainAndRewiresIdempotently)
     std::vector<PluginProcessor::Node::Ptr> chain;
     for (const auto& [stage, name] : stages)
     {
-        chain.push_back (processor.getSignalChain().getNode (stage));
+        chain.push_back (processor.getEngine().getStages().getNode (stage));
         ASSERT_NE (chain.back(), nullptr);
         EXPECT_EQ (chain.back()->getProcessor()->getName(), name);
     }
@@ -206,8 +206,8 @@ TEST (PluginProcessor, GraphIsTheFixedChainAndRewiresIdempotently)
     };
 
     EXPECT_EQ (actual(), expected);
-    processor.updateGraph();
-    processor.updateGraph();
+    processor.getEngine().updateGraph();
+    processor.getEngine().updateGraph();
     EXPECT_EQ (graph.getConnections().size(), 16u);
     EXPECT_EQ (actual(), expected);
 }
@@ -369,14 +369,14 @@ TEST (PluginProcessor, HostedLatencyArrivesWithTheChainThatHoldsThePlugin)
 
     // In the graph, not yet wired in: the audio thread keeps the chain it has, and its latency.
     auto node = processor.getGraph().addNode (std::make_unique<DelayingPlugin> (hostedDelay));
-    processor.setHostedNode (node);
+    processor.getEngine().setHostedNode (node);
     const auto beforeSwap = next;
     play (4);
     EXPECT_LT (worstFrom (beforeSwap, next, { { 1.0f, ownLatency } }), 2.0e-3f);
 
     // Wired in: from the first block of the new chain the dry path waits for the plug-in too
     // (half the mix while the plug-in's own delay fills, all of it after).
-    processor.updateGraph();
+    processor.getEngine().updateGraph();
     const auto afterSwap = next;
     play (20);
     const auto total = ownLatency + hostedDelay;
@@ -522,8 +522,8 @@ TEST (PluginProcessor, AHostResetNeverMeetsTheHostedPluginInsideItsBlock)
     processor.prepareToPlay (48000.0, 64);
     auto owned = std::make_unique<WatchingPlugin>();
     auto* plugin = owned.get();
-    processor.setHostedNode (processor.getGraph().addNode (std::move (owned)));
-    processor.updateGraph();
+    processor.getEngine().setHostedNode (processor.getGraph().addNode (std::move (owned)));
+    processor.getEngine().updateGraph();
 
     std::atomic<bool> running { true };
     std::thread audio ([&]
@@ -685,8 +685,8 @@ TEST (PluginProcessor, EachPieceOfALongBlockTellsTheHostedPluginWhereItStarts)
     PluginProcessor processor;
     processor.prepareToPlay (sampleRate, prepared);
     auto node = processor.getGraph().addNode (std::make_unique<PositionRecorder>());
-    processor.setHostedNode (node);
-    processor.updateGraph();
+    processor.getEngine().setHostedNode (node);
+    processor.getEngine().updateGraph();
     auto& recorder = *dynamic_cast<PositionRecorder*> (node->getProcessor());
 
     // Playing at 120 bpm in 4/4, a hundredth of a beat before the second bar.

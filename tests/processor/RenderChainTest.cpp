@@ -65,8 +65,8 @@ TEST_P (HostedSlotBusy, PassesItsInputOnInsteadOfDroppingOut)
         test::setParam (*p->getParams().dryWet, 1.0f);
     }
     auto node = withPlugin.getGraph().addNode (std::make_unique<test::PluginInstanceStub>());
-    withPlugin.setHostedNode (node);
-    withPlugin.updateGraph();
+    withPlugin.getEngine().setHostedNode (node);
+    withPlugin.getEngine().updateGraph();
     auto& hosted = *node->getProcessor();
 
     const auto input = test::makeSine (2, 40 * blockSize, sampleRate, 440.0, 0.5f);

@@ -225,7 +225,7 @@ namespace
 
         const OversamplingProcessor& node()
         {
-            return *static_cast<OversamplingProcessor*> (processor.getSignalChain().getNode (SignalChain::Stage::saturation)->getProcessor());
+            return *static_cast<OversamplingProcessor*> (processor.getEngine().getStages().getNode (StageGraph::Stage::saturation)->getProcessor());
         }
     };
 } // namespace
