@@ -304,6 +304,12 @@ void PluginManager::setNewPlugin (const juce::PluginDescription& description)
         life->run ([&] { pluginCreated (std::move (instance), error, identifier, request); });
     };
 
+    instanceCreator (description, sampleRate, blockSize, std::move (callback));
+}
+
+void PluginManager::createInProcess (const juce::PluginDescription& description, double sampleRate, int blockSize,
+                                     juce::AudioPluginFormat::PluginCreationCallback callback)
+{
     for (auto* format : formatManager.getFormats())
     {
         if (format->getName() == description.pluginFormatName && format->fileMightContainThisPluginType (description.fileOrIdentifier))

@@ -124,6 +124,19 @@ public:
     */
     void releaseHostedPlugin();
 
+    /**
+        Creates an instance of the described plug-in at this rate and block size, and calls
+        back on the message thread with it or with an error. In process through our formats
+        unless replaced; everything that hosts a plug-in comes through here.
+    */
+    using InstanceCreator = std::function<void (const juce::PluginDescription&, double sampleRate, int blockSize,
+                                                juce::AudioPluginFormat::PluginCreationCallback)>;
+    void setInstanceCreator (InstanceCreator creator) { instanceCreator = std::move (creator); }
+
+    /** The in-process creation, through the first of our formats that takes the description. */
+    void createInProcess (const juce::PluginDescription& description, double sampleRate, int blockSize,
+                          juce::AudioPluginFormat::PluginCreationCallback callback);
+
     juce::AudioPluginFormatManager& getFormatManager() noexcept { return formatManager; }
     juce::KnownPluginList& getKnownPluginList() noexcept { return knownPluginList; }
 
@@ -172,6 +185,8 @@ private:
     juce::KnownPluginList knownPluginList;
     HostedPluginSlot& slot;
     std::unique_ptr<LoadFailedAlert> messageBox;
+    InstanceCreator instanceCreator = [this] (const auto& description, double rate, int block, auto callback)
+    { createInProcess (description, rate, block, std::move (callback)); };
     juce::ListenerList<Listener> listeners;
     juce::String lastLoadError;
 

@@ -342,6 +342,25 @@ TEST_F (HostingFixture, ARestoreAndAPresetNamingThePluginBeingCreatedCreateItOnc
     EXPECT_EQ (processor->currentHostedPlugin().state, encode ("from the preset"));
 }
 
+TEST_F (HostingFixture, EveryHostedInstanceComesThroughItsInstanceCreator)
+{
+    // A creator that stands in for another process: it is asked with the description, rate and
+    // block size, and what it hands back is hosted like any instance.
+    auto& manager = processor->getPluginManager();
+    std::vector<std::tuple<juce::String, double, int>> asked;
+    manager.setInstanceCreator ([&] (const juce::PluginDescription& d, double rate, int block, auto callback)
+                                {
+                                    asked.emplace_back (d.fileOrIdentifier, rate, block);
+                                    juce::MessageManager::callAsync ([callback] { callback (std::make_unique<test::PluginInstanceStub>(), {}); });
+                                });
+
+    manager.setHostedPlugin (vst3.fileOrIdentifier, {}, PluginManager::Origin::user);
+    ASSERT_TRUE (test::pumpUntil ([&] { return processor->getHostedNode() != nullptr; }, 2000));
+    EXPECT_EQ (processor->getHostedNode()->getProcessor()->getName(), "Stub");
+    ASSERT_EQ (asked.size(), 1u);
+    EXPECT_EQ (asked[0], std::make_tuple (vst3.fileOrIdentifier, sampleRate, blockSize));
+}
+
 TEST_F (HostingFixture, AudioKeepsFlowingWhilePluginsComeAndGo)
 {
     test::setParam (*processor->getParams().dryWet, 1.0f);
