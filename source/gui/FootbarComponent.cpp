@@ -1,6 +1,6 @@
 #include "FootbarComponent.h"
 
-#include "processor/PluginProcessor.h"
+#include "lnf/Fonts.h"
 
 namespace brantel
 {
@@ -62,7 +62,7 @@ void FootbarComponent::Button::paintButton (juce::Graphics& g, bool isHighlighte
     g.drawText (getButtonText(), getLocalBounds(), juce::Justification::centred, false);
 }
 
-FootbarComponent::FootbarComponent (EditHistory& h)
+FootbarComponent::FootbarComponent (EditHistory& h, const juce::String& version)
     : undoButton ("Undo", undoArrow (false)),
       redoButton ("Redo", undoArrow (true)),
       sideAButton ("A", {}),
@@ -70,7 +70,7 @@ FootbarComponent::FootbarComponent (EditHistory& h)
       copyButton ("Copy", {}),
       history (h)
 {
-    versionLabel.setText (PluginProcessor::versionString, juce::dontSendNotification);
+    versionLabel.setText (version, juce::dontSendNotification);
     addAndMakeVisible (versionLabel);
     versionLabel.setLookAndFeel (&versionLNF);
 

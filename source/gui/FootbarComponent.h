@@ -13,7 +13,8 @@ namespace brantel
 class FootbarComponent : public juce::Component
 {
 public:
-    explicit FootbarComponent (EditHistory& history);
+    /** The history it undoes, redoes and compares with, and the version it shows. */
+    FootbarComponent (EditHistory& history, const juce::String& version);
     ~FootbarComponent() override;
 
     void paint (juce::Graphics& g) override;

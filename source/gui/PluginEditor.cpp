@@ -26,7 +26,7 @@ PluginEditor::PluginEditor (PluginProcessor& p)
       hostContextProvider (p, *this),
       presetFileInterface (p.getPresetManager()),
       toolbar (*p.getParams().power, p.getState().getParameterListeners(), p.getPresetManager(), presetFileInterface),
-      footbar (p.getEditHistory()),
+      footbar (p.getEditHistory(), PluginProcessor::versionString),
       eqEditor (p.getParams().focusBand(),
                 p.getState().getParameterListeners(),
                 [&p] { return p.getSampleRate(); },
