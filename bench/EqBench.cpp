@@ -1,6 +1,5 @@
 #include "dsp/Eq.h"
 #include "processor/PluginParameterState.h"
-#include "processor/nodes/EqNode.h"
 
 #include <benchmark/benchmark.h>
 
@@ -35,7 +34,7 @@ void eqSecondOfAudio (benchmark::State& state)
     setPlain (*band.q, static_cast<float> (state.range (3)) / 100.0f);
 
     Eq eq { false };
-    eq.setBand (EqNode::bandFrom (band));
+    eq.setBand (band.read());
     eq.prepare ({ sampleRate, blockSize, 2 });
 
     juce::AudioBuffer<float> buffer (2, blockSize);
@@ -53,7 +52,7 @@ void eqSecondOfAudio (benchmark::State& state)
             if (freqA != freqB)
             {
                 setPlain (*band.freq, (b & 1) != 0 ? freqB : freqA);
-                eq.setBand (EqNode::bandFrom (band));
+                eq.setBand (band.read());
             }
             eq.process (juce::dsp::ProcessContextReplacing<float> { block });
         }

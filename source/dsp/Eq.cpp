@@ -26,7 +26,7 @@ void Eq::applyParams() noexcept
     band.setQValue (static_cast<double> (applied.q));
     band.setGain (applied.gainDB <= -100.0f ? 0.0 : std::pow (10.0, static_cast<double> (applied.gainDB) / 20.0));
     band.setFilterType (applied.type);
-    band.setOn (applied.on || ! followsOnSwitch);
+    band.setOn (on);
 }
 
 void Eq::prepare (const juce::dsp::ProcessSpec& spec)

@@ -16,24 +16,18 @@ namespace brantel
 class Eq
 {
 public:
-    struct Band
-    {
-        float freqHz = 1000.0f;
-        float q = 0.7071068f;
-        float gainDB = 0.0f;
-        foundation::equaliser::FilterType type = foundation::equaliser::FilterType::bell;
-        bool on = true;
-
-        bool operator== (const Band& other) const noexcept
-        {
-            return freqHz == other.freqHz && q == other.q && gainDB == other.gainDB && type == other.type && on == other.on;
-        }
-    };
+    using Band = foundation::equaliser::BandSettings;
 
     explicit Eq (bool inverse);
 
     /** Takes effect from the next block on (or from prepare()), gliding to it; the inverse negates the gain. */
     void setBand (const Band& newBand) noexcept { settings = newBand; }
+
+    /**
+        Switches the band off (its input passes unchanged) or on again, crossfading over a block.
+        The effect's own bands stay on: its master switch fades the whole effect out instead.
+    */
+    void setOn (bool shouldBeOn) noexcept { on = shouldBeOn; }
 
     /** The band as it is applied: the gain negated for the inverse. */
     Band getAppliedBand() const noexcept;
@@ -41,13 +35,6 @@ public:
     void prepare (const juce::dsp::ProcessSpec& spec);
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept;
     void reset() noexcept;
-
-    /**
-        Whether the band switches off with its on parameter (the default). The processor's own
-        nodes do not: the parameter is also the effect's master switch, and the processor fades
-        the whole effect out when it goes off, the band sounding as it did until it is gone.
-    */
-    void setFollowsOnSwitch (bool shouldFollow) noexcept { followsOnSwitch = shouldFollow; }
 
     /** Whether the last block was left as it came, the band being inert (see EqBand::isInert). */
     bool passedLastBlockThrough() const noexcept { return band.passedLastBlockThrough(); }
@@ -68,7 +55,7 @@ private:
     std::vector<foundation::equaliser::DoubleVec*> vecChannels;
     int maxBlockSize = 0;
     int numPreparedChannels = 0;
-    bool followsOnSwitch = true;
+    bool on = true;
 };
 
 } // namespace brantel

@@ -12,27 +12,9 @@ EqualizerPlot::EqualizerPlot (SpectrumPlotParams plotParams)
     updateResponsePath();
 }
 
-void EqualizerPlot::setFilterType (FilterType newType)
+void EqualizerPlot::setBand (const BandSettings& newBand)
 {
-    if (std::exchange (type, newType) != newType)
-        updateResponsePath();
-}
-
-void EqualizerPlot::setCutoffFrequency (float newFreqHz)
-{
-    if (std::exchange (freqHz, newFreqHz) != newFreqHz)
-        updateResponsePath();
-}
-
-void EqualizerPlot::setQValue (float newQ)
-{
-    if (std::exchange (qValue, newQ) != newQ)
-        updateResponsePath();
-}
-
-void EqualizerPlot::setGainDecibels (float newGainDB)
-{
-    if (std::exchange (gainDB, newGainDB) != newGainDB)
+    if (std::exchange (band, newBand) != newBand)
         updateResponsePath();
 }
 
@@ -108,8 +90,8 @@ void EqualizerPlot::addSimplified (juce::Path& path, const std::vector<float>& y
 void EqualizerPlot::updateResponsePath()
 {
     // The audio band's rule: 10^(dB / 20), and silence at -100 dB or less.
-    const auto linearGain = gainDB <= -100.0f ? 0.0 : std::pow (10.0, static_cast<double> (gainDB) / 20.0);
-    coefs = design::calculate (type, freqHz, qValue, linearGain, sampleRate);
+    const auto linearGain = band.gainDB <= -100.0f ? 0.0 : std::pow (10.0, static_cast<double> (band.gainDB) / 20.0);
+    coefs = design::calculate (band.type, band.freqHz, band.q, linearGain, sampleRate);
 
     responsePath.clear();
     const auto width = getWidth();

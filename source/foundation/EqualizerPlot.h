@@ -23,18 +23,12 @@ public:
 
     explicit EqualizerPlot (SpectrumPlotParams plotParams);
 
-    void setFilterType (FilterType newType);
-    void setCutoffFrequency (float freqHz);
-    void setQValue (float q);
-    void setGainDecibels (float gainDB);
+    void setBand (const BandSettings& newBand);
     void setFilterActive (bool isActive);
     /** Rates of 0 or below (a processor not yet prepared) leave the design at its current rate. */
     void setSampleRate (double newSampleRate);
 
-    FilterType getFilterType() const noexcept { return type; }
-    float getCutoffFrequency() const noexcept { return freqHz; }
-    float getQValue() const noexcept { return qValue; }
-    float getGainDecibels() const noexcept { return gainDB; }
+    const BandSettings& getBand() const noexcept { return band; }
     bool isFilterActive() const noexcept { return active; }
     double getSampleRate() const noexcept { return sampleRate; }
 
@@ -58,8 +52,7 @@ private:
     void updateResponsePath();
     static void addSimplified (juce::Path& path, const std::vector<float>& ys);
 
-    FilterType type = FilterType::bell;
-    float freqHz = 1000.0f, qValue = 0.71f, gainDB = 0.0f;
+    BandSettings band { 1000.0f, 0.71f, 0.0f, FilterType::bell };
     bool active = true;
     double sampleRate = defaultSampleRate;
 

@@ -18,6 +18,21 @@ constexpr FilterType filterTypeFromChoice (int choiceIndex) noexcept
     return choiceIndex >= 0 && choiceIndex < numFilterTypes ? static_cast<FilterType> (choiceIndex) : FilterType::lowShelf;
 }
 
+/** One band's settings, as the audio applies them and a plot draws them. */
+struct BandSettings
+{
+    float freqHz = 1000.0f;
+    float q = 0.7071068f;
+    float gainDB = 0.0f;
+    FilterType type = FilterType::bell;
+
+    bool operator== (const BandSettings& other) const noexcept
+    {
+        return freqHz == other.freqHz && q == other.q && gainDB == other.gainDB && type == other.type;
+    }
+    bool operator!= (const BandSettings& other) const noexcept { return ! (*this == other); }
+};
+
 /** A normalised biquad (a0 = 1), run as y = b0 x + b1 x[-1] + b2 x[-2] - a1 y[-1] - a2 y[-2]. */
 struct BiquadCoefs
 {

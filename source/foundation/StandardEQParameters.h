@@ -1,17 +1,25 @@
 #pragma once
 
 #include "ParamHolder.h"
+#include "SecondOrderDesign.h"
+
+#include <array>
 
 namespace brantel::foundation::equaliser
 {
-/** The five parameters of one EQ band, as the band's nested holder. */
+/** The four parameters of one EQ band, as the band's nested holder. */
 struct EQBandParams : ParamHolder
 {
-    BoolParameter* onOff = nullptr;
     ChoiceParameter* type = nullptr;
     FreqHzParameter* freq = nullptr;
     FloatParameter* q = nullptr;
     GainDBParameter* gain = nullptr;
+
+    /** The band as its parameters set it now: the one place they are read as a band. */
+    BandSettings read() const noexcept { return { freq->get(), q->get(), gain->get(), filterTypeFromChoice (type->getIndex()) }; }
+
+    /** Every parameter of the band, for whoever follows its changes. */
+    std::array<juce::RangedAudioParameter*, 4> all() const noexcept { return { type, freq, q, gain }; }
 };
 
 /** How the bands of a StandardEQParameters set are named and ranged. */
@@ -26,10 +34,9 @@ struct EQParameterSettings
     juce::NormalisableRange<float> qRange;
     juce::NormalisableRange<float> gainRangeDB;
     float defaultGainDB = 0.0f;
-    bool defaultOn = true;
 };
 
-/** A holder of NumBands nested band holders, each with on/off, type, frequency, Q and gain. */
+/** A holder of NumBands nested band holders, each with type, frequency, Q and gain. */
 template <size_t NumBands>
 struct StandardEQParameters : ParamHolder
 {
@@ -45,7 +52,6 @@ struct StandardEQParameters : ParamHolder
             band.q = band.template add<FloatParameter> (prefix + "eq_band_q", "Q", settings.qRange, settings.defaultQ);
             band.gain = band.template add<GainDBParameter> (prefix + "eq_band_gain", "Gain", settings.gainRangeDB, settings.defaultGainDB);
             band.type = band.template add<ChoiceParameter> (prefix + "eq_band_type", "Filter Type", settings.typeLabels, settings.defaultType);
-            band.onOff = band.template add<BoolParameter> (prefix + "eq_band_on_off", "Bypass", settings.defaultOn);
             addNested (band);
         }
     }

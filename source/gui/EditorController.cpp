@@ -39,7 +39,7 @@ EditorController::EditorController (PluginEditor& owner, PluginProcessor& p)
     auto& params = processor.getParams();
     auto& listeners = processor.getState().getParameterListeners();
     constexpr auto messageThread = foundation::ParameterListenerThread::MessageThread;
-    connections += listeners.addParameterListener (*params.focusBand().onOff, messageThread, [this] { onOffPlugin(); });
+    connections += listeners.addParameterListener (*params.power, messageThread, [this] { onOffPlugin(); });
     connections += listeners.addParameterListener (*params.harmonicOnOff, messageThread, [this] { onOffAutoGain(); });
 
     onOffPlugin();
@@ -60,7 +60,7 @@ EditorController::~EditorController()
 
 void EditorController::onOffPlugin()
 {
-    const auto on = processor.getParams().focusBand().onOff->get();
+    const auto on = processor.getParams().power->get();
     for (auto* component : std::initializer_list<juce::Component*> { &editor.getEQEditor(), &editor.getFocusPanel(), &editor.getHarmonicsPanel(),
                                                                      &editor.getMixPanel(), &editor.getPluginLoader(),
                                                                      &editor.getToolbar().getPluginsButton() })

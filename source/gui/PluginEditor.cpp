@@ -28,6 +28,7 @@ PluginEditor::PluginEditor (PluginProcessor& p)
       toolbar (*p.getParams().power, p.getState().getParameterListeners(), p.getPresetManager(), presetFileInterface),
       footbar (p.getEditHistory(), PluginProcessor::versionString),
       eqEditor (p.getParams().focusBand(),
+                *p.getParams().power,
                 p.getState().getParameterListeners(),
                 [&p] { return p.getSampleRate(); },
                 p.getInputSpectrum(),

@@ -16,7 +16,6 @@ namespace
         s.qRange = foundation::ParamText::createCentredRange (0.1f, 18.0f, 0.7071068f);
         s.gainRangeDB = { 0.0f, 12.0f };
         s.defaultGainDB = 0.0f;
-        s.defaultOn = true;
         return s;
     }
 } // namespace
@@ -27,7 +26,8 @@ PluginParameterState::PluginParameterState()
     using namespace foundation;
 
     addNested (eqParams);
-    power = focusBand().onOff;
+    power = powerHolder.add<BoolParameter> ("dsp_band_0eq_band_on_off", "Bypass", true);
+    addNested (powerHolder);
 
     dryWet = add<PercentParameter> ("dry_wet", "Dry/Wet", 0.5f);
     stateVersionNum = add<FloatParameter> ("state_version_num", "State Version Number", juce::NormalisableRange<float> { 1.0f, 100.0f }, 1.0f);

@@ -17,7 +17,10 @@ struct PluginParameterState : foundation::ParamHolder
     foundation::equaliser::EQBandParams& focusBand() noexcept { return eqParams.bands[0]; }
     const foundation::equaliser::EQBandParams& focusBand() const noexcept { return eqParams.bands[0]; }
 
-    /** The effect's master switch: the focus band's on parameter, which hosts know by that identifier. */
+    /**
+        The effect's master switch (1 = processing). Hosts know it as the focus band's on/off,
+        "dsp_band_0eq_band_on_off", last in their order, after the band's own four.
+    */
     foundation::BoolParameter* power = nullptr;
 
     foundation::PercentParameter* dryWet = nullptr;
@@ -34,6 +37,9 @@ struct PluginParameterState : foundation::ParamHolder
 
     /** The drive of one of the three curves (never none). */
     foundation::GainDBParameter* driveOf (SaturatorKind curve) const noexcept;
+
+private:
+    foundation::ParamHolder powerHolder;
 };
 
 } // namespace brantel

@@ -26,18 +26,11 @@ struct StageGraph::OwnProcessors
 {
     explicit OwnProcessors (const PluginParameterState& params)
     {
-        auto equalizer = std::make_unique<EqualizerProcessor> (params);
-        auto deEqualizer = std::make_unique<DeEqualizerProcessor> (params);
-        // The master switch fades the whole effect out with the chain still running, and
-        // stops the chain only then; the band inside it stays on through the fade.
-        equalizer->setFollowsOnSwitch (false);
-        deEqualizer->setFollowsOnSwitch (false);
-
         processors[indexOf (Stage::input)] = std::make_unique<IOProcessor> (IOProcessor::audioInputNode);
         processors[indexOf (Stage::inputSpectrum)] = std::make_unique<SpectrumAnalyserProcessor>();
-        processors[indexOf (Stage::focus)] = std::move (equalizer);
+        processors[indexOf (Stage::focus)] = std::make_unique<EqualizerProcessor> (params);
         processors[indexOf (Stage::saturation)] = std::make_unique<OversamplingProcessor> (params);
-        processors[indexOf (Stage::unfocus)] = std::move (deEqualizer);
+        processors[indexOf (Stage::unfocus)] = std::make_unique<DeEqualizerProcessor> (params);
         processors[indexOf (Stage::mix)] = std::make_unique<DryWetMixerProcessor>();
         processors[indexOf (Stage::outputGain)] = std::make_unique<PostProcessor> (params);
         processors[indexOf (Stage::outputSpectrum)] = std::make_unique<SpectrumAnalyserProcessor>();

@@ -19,7 +19,7 @@ namespace
 
     Eq::Band makeBand (float freq, float q, float gainDB, int type)
     {
-        return { freq, q, gainDB, foundation::equaliser::filterTypeFromChoice (type), true };
+        return { freq, q, gainDB, foundation::equaliser::filterTypeFromChoice (type) };
     }
 
     Eq makeEq (const Eq::Band& band, bool inverse)
@@ -155,8 +155,7 @@ TEST_P (EqOnOffTest, TurningTheBandOffAndOnCrossFadesWithoutAClick)
     {
         if (start == phase || start == 2 * phase)
         {
-            band.on = start != phase;
-            eq.setBand (band);
+            eq.setOn (start != phase);
         }
         auto block = whole.getSubBlock (static_cast<size_t> (start), static_cast<size_t> (blockSize));
         eq.process (juce::dsp::ProcessContextReplacing<float> { block });
@@ -359,8 +358,7 @@ TEST (Eq, ProcessDoesNotAllocate)
     band.type = FilterType::highShelf;
     eq.setBand (band);
     processCounted();
-    band.on = false;
-    eq.setBand (band);
+    eq.setOn (false);
     processCounted();
     processCounted();
     EXPECT_EQ (allocations, 0u);

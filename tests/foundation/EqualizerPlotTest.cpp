@@ -25,10 +25,7 @@ namespace
         EqualizerPlotFixture()
         {
             plot.setSize (1000, 400);
-            plot.setFilterType (FilterType::highShelf);
-            plot.setCutoffFrequency (8000.0f);
-            plot.setQValue (2.0f);
-            plot.setGainDecibels (9.0f);
+            plot.setBand ({ 8000.0f, 2.0f, 9.0f, FilterType::highShelf });
             plot.setSampleRate (44100.0);
         }
     };

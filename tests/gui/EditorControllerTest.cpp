@@ -34,7 +34,7 @@ TEST_F (ControllerTest, ThePowerSwitchGreysOutAndDisablesTheEditorAndBackAgain)
         EXPECT_TRUE (c->isEnabled());
 
     // From the host.
-    hostSets (*params.focusBand().onOff, 0.0f);
+    hostSets (*params.power, 0.0f);
     EXPECT_FALSE (toolbar.getPowerButton().getToggleState());
     for (auto* c : poweredComponents())
         EXPECT_FALSE (c->isEnabled()) << c->getName();
@@ -45,11 +45,11 @@ TEST_F (ControllerTest, ThePowerSwitchGreysOutAndDisablesTheEditorAndBackAgain)
 
     // From the switch itself.
     click (toolbar.getPowerButton());
-    EXPECT_TRUE (params.focusBand().onOff->get());
+    EXPECT_TRUE (params.power->get());
     for (auto* c : poweredComponents())
         EXPECT_TRUE (c->isEnabled()) << c->getName();
     click (toolbar.getPowerButton());
-    EXPECT_FALSE (params.focusBand().onOff->get());
+    EXPECT_FALSE (params.power->get());
     EXPECT_FALSE (child<ParamMixComponent>().isEnabled());
 }
 

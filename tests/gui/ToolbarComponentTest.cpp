@@ -79,10 +79,10 @@ TEST_F (ToolbarTest, ThePowerSwitchIsBoundToTheBypassParameter)
     EXPECT_FLOAT_EQ (power.getAlpha(), 1.0f);
 
     click (power);
-    EXPECT_FALSE (params.focusBand().onOff->get());
+    EXPECT_FALSE (params.power->get());
     EXPECT_NEAR (power.getAlpha(), 0.5f, 0.01f);
 
-    hostSets (*params.focusBand().onOff, 1.0f);
+    hostSets (*params.power, 1.0f);
     EXPECT_TRUE (power.getToggleState());
     EXPECT_FLOAT_EQ (power.getAlpha(), 1.0f);
 }
@@ -101,7 +101,7 @@ TEST_F (ToolbarTest, ThePowerSymbolIsDrawnFainterWhenOff)
     };
 
     const auto on = contrast();
-    hostSets (*params.focusBand().onOff, 0.0f);
+    hostSets (*params.power, 0.0f);
     const auto off = contrast();
     EXPECT_GT (on, 60);
     // Half the image's own opacity, times half for the switch as a whole.
@@ -111,7 +111,7 @@ TEST_F (ToolbarTest, ThePowerSymbolIsDrawnFainterWhenOff)
 TEST (Toolbar, AnEditorOpenedSwitchedOffShowsTheSwitchAtHalfOpacity)
 {
     PluginProcessor processor;
-    test::setParam (*processor.getParams().focusBand().onOff, 0.0f);
+    test::setParam (*processor.getParams().power, 0.0f);
     std::unique_ptr<juce::AudioProcessorEditor> editor { processor.createEditor() };
     auto& toolbar = *findChild<ToolbarComponent> (*editor);
     EXPECT_FALSE (toolbar.getPowerButton().getToggleState());

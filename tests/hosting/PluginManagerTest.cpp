@@ -154,7 +154,7 @@ TEST_F (HostingFixture, HostsBetweenOversamplingAndDeEqualiserWithItsStateAndLat
     EXPECT_LT (maxDelayedError (input, output, total, 6000), 1.0e-6f);
 
     // Bypassed: the latency-matched delay includes the hosted plug-in's latency.
-    test::setParam (*processor->getParams().focusBand().onOff, 0.0f);
+    test::setParam (*processor->getParams().power, 0.0f);
     output = test::processInBlocks (*processor, input, blockSize);
     EXPECT_EQ (maxDelayedError (input, output, total, total), 0.0f);
 }
@@ -171,7 +171,7 @@ TEST_F (HostingFixture, LatencyAboveTheBypassCapacityIsReportedInFull)
     ASSERT_TRUE (playUntilLatency (total));
 
     // The host hears the whole figure; the bypass path stops at its capacity.
-    test::setParam (*processor->getParams().focusBand().onOff, 0.0f);
+    test::setParam (*processor->getParams().power, 0.0f);
     const auto output = test::processInBlocks (*processor, input, blockSize);
     EXPECT_EQ (processor->getLatencySamples(), total);
     EXPECT_EQ (maxDelayedError (input, output, PluginProcessor::maximumBypassDelay, PluginProcessor::maximumBypassDelay), 0.0f);
@@ -537,7 +537,7 @@ TEST_F (HostingFixture, AudioThreadAllocatesNothingWhilePluginsComeAndGo)
                            const int sizes[] { 256, 1, 37, 200, 256, 64, 3, 255, 128 };
                            auto input = test::makeNoise (2, blockSize);
                            juce::MidiBuffer midi;
-                           auto& master = *processor->getParams().focusBand().onOff;
+                           auto& master = *processor->getParams().power;
                            test::ScopedAllocationCounter counter;
                            for (int i = 0; running; ++i)
                            {

@@ -47,7 +47,7 @@ TEST_P (BypassAtBlockSize, OutputIsInputDelayedByReportedLatency)
     // effect first fades out (MasterSwitch below).
     const auto blockSize = GetParam();
     auto processor = std::make_unique<PluginProcessor>();
-    test::setParam (*processor->getParams().focusBand().onOff, 0.0f);
+    test::setParam (*processor->getParams().power, 0.0f);
     processor->prepareToPlay (sampleRate, blockSize);
 
     const auto input = test::makeNoise (2, 9000);
@@ -71,7 +71,7 @@ TEST_P (BypassAtBlockSize, SwitchingOffMidStreamContinuesWithoutGap)
     for (int start = 0; start < output.getNumSamples(); start += blockSize)
     {
         if (start == switchAt)
-            test::setParam (*processor->getParams().focusBand().onOff, 0.0f);
+            test::setParam (*processor->getParams().power, 0.0f);
         const auto n = juce::jmin (blockSize, output.getNumSamples() - start);
         juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 2, start, n);
         processor->processBlock (block, midi);
@@ -249,7 +249,7 @@ TEST (PluginProcessor, AudioThreadDoesNotAllocateAtAnyBlockSizeOrBypass)
         {
             juce::AudioBuffer<float> block (input.getArrayOfWritePointers(), 2, sizes[i]);
             if (i == 4)
-                params.focusBand().onOff->setValueNotifyingHost (round % 2 == 0 ? 0.0f : 1.0f);
+                params.power->setValueNotifyingHost (round % 2 == 0 ? 0.0f : 1.0f);
             if ((i + static_cast<size_t> (round)) % 3 == 0)
                 processor->processBlockBypassed (block, midi);
             else
@@ -611,7 +611,7 @@ TEST_P (MasterSwitch, FadesTheEffectOutAndBackInFromAResetChain)
     const auto switched = runSaturated (input, blockSize, hostBypassAt, [&] (PluginProcessor& p, int start)
                                         {
                                             if (start == offAt || start == onAt)
-                                                test::setParam (*p.getParams().focusBand().onOff, start == offAt ? 0.0f : 1.0f);
+                                                test::setParam (*p.getParams().power, start == offAt ? 0.0f : 1.0f);
                                         });
 
     // What the two sides of each fade are: the effect running all along, the effect reset

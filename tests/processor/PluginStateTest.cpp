@@ -448,7 +448,7 @@ TEST (PluginState, WrongValueTypesReadAsEmptyValues)
     EXPECT_FLOAT_EQ (processor.getParams().dryWet->get(), 0.0f);
     EXPECT_EQ (processor.getParams().saturationType->getIndex(), 0);
     EXPECT_FALSE (processor.getParams().harmonicOnOff->get());
-    EXPECT_FALSE (processor.getParams().focusBand().onOff->get());
+    EXPECT_FALSE (processor.getParams().power->get());
     EXPECT_FLOAT_EQ (processor.getParams().focusBand().freq->get(), 1000.0f); // unnamed: default
 }
 

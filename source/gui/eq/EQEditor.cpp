@@ -5,12 +5,13 @@
 namespace brantel::eq
 {
 EQEditor::EQEditor (foundation::equaliser::EQBandParams& band,
+                    foundation::BoolParameter& power,
                     foundation::ParameterListeners& listeners,
                     std::function<double()> sampleRate,
                     SpectrumAnalyser::Task& inputSpectrum,
                     SpectrumAnalyser::Task& outputSpectrum,
                     SpectrumAnalyser::Saturators saturators)
-    : plot (listeners, band, std::move (sampleRate)),
+    : plot (listeners, band, power, std::move (sampleRate)),
       spectrumAnalyser (plot, &inputSpectrum, &outputSpectrum, saturators, [this] { return backgroundFill(); })
 {
     setOpaque (true);

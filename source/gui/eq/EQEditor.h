@@ -14,6 +14,7 @@ class EQEditor : public juce::Component
 public:
     /** sampleRate is the rate the band runs at; the spectra come from the two analysis tasks. */
     EQEditor (foundation::equaliser::EQBandParams& band,
+              foundation::BoolParameter& power,
               foundation::ParameterListeners& listeners,
               std::function<double()> sampleRate,
               SpectrumAnalyser::Task& inputSpectrum,

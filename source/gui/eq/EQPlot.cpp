@@ -32,8 +32,12 @@ foundation::equaliser::FilterType helpers::getFilterType (int typeIndex)
 
 EQPlot::EQPlot (foundation::ParameterListeners& parameterListeners,
                 foundation::equaliser::EQBandParams& band,
+                foundation::BoolParameter& powerParam,
                 std::function<double()> sampleRateSource)
-    : EqualizerPlotWithParameters (parameterListeners, band, &helpers::getFilterType, plotRange),
+    : EqualizerPlot (plotRange),
+      listeners (parameterListeners),
+      bandParams (band),
+      power (powerParam),
       sampleRate (std::move (sampleRateSource)),
       freqDot (*band.freq, *this, SpectrumDotSlider::horizontal),
       gainDot (*band.gain, *this, SpectrumDotSlider::vertical),
@@ -54,12 +58,18 @@ EQPlot::EQPlot (foundation::ParameterListeners& parameterListeners,
     addAndMakeVisible (sliderGroup);
     updateDotVisibility();
 
-    for (auto* param : std::initializer_list<juce::RangedAudioParameter*> { band.onOff, band.type })
-        connections += listeners.addParameterListener (*param, foundation::ParameterListenerThread::MessageThread,
+    readParameters();
+    constexpr auto messageThread = foundation::ParameterListenerThread::MessageThread;
+    for (auto* param : band.all())
+        connections += listeners.addParameterListener (*param, messageThread, [this] { readParameters(); });
+    connections += listeners.addParameterListener (power, messageThread, [this] { readParameters(); });
+
+    for (auto* param : std::initializer_list<juce::RangedAudioParameter*> { &power, band.type })
+        connections += listeners.addParameterListener (*param, messageThread,
                                                        [this]
                                                        {
                                                            updateDotVisibility();
-                                                           sliderGroup.setHighlighted (bandParams.onOff->get());
+                                                           sliderGroup.setHighlighted (power.get());
                                                            sliderGroup.repaint();
                                                            repaint();
                                                        });
@@ -74,9 +84,15 @@ EQPlot::EQPlot (foundation::ParameterListeners& parameterListeners,
                                                        });
 }
 
+void EQPlot::readParameters()
+{
+    setBand (bandParams.read());
+    setFilterActive (power.get());
+}
+
 void EQPlot::updateDotVisibility()
 {
-    const auto on = bandParams.onOff->get();
+    const auto on = power.get();
     freqDot.setVisible (on);
     const auto hasGainAndQ = on && bandParams.type->getIndex() < 3;
     gainDot.setVisible (hasGainAndQ);
@@ -102,7 +118,7 @@ int EQPlot::getFontHeight() const noexcept
 
 void EQPlot::resized()
 {
-    EqualizerPlotWithParameters::resized();
+    EqualizerPlot::resized();
     sliderGroup.setBounds (getLocalBounds());
 }
 

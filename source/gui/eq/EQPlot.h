@@ -3,7 +3,9 @@
 #include "EQBandSliderGroup.h"
 #include "QDotSlider.h"
 #include "SpectrumDotSlider.h"
-#include "foundation/EqualizerPlotWithParameters.h"
+#include "foundation/EqualizerPlot.h"
+#include "foundation/ParameterListeners.h"
+#include "foundation/StandardEQParameters.h"
 #include "gui/lnf/Fonts.h"
 
 namespace brantel::eq
@@ -17,13 +19,16 @@ namespace helpers
 /**
     The focus band as a response curve over a logarithmic frequency grid, with the band's three
     dots: one plain drag moves frequency and gain together, a Command-drag or the wheel changes
-    Q. It draws no background of its own, so the spectra behind it show through.
+    Q. It draws no background of its own, so the spectra behind it show through. It follows the
+    band's parameters and the effect's master switch (off, the curve lies flat and the dots go)
+    through the message-thread listeners, so it moves with automation, presets and the user's
+    own edits alike.
 
     The curve and its glow cost dozens of wide strokes; they are drawn into a cached image
     that is redrawn only when the band, the size or the sample rate changes, while the
     spectra under it repaint many times a second.
 */
-class EQPlot : public foundation::equaliser::EqualizerPlotWithParameters
+class EQPlot : public foundation::equaliser::EqualizerPlot
 {
 public:
     static constexpr foundation::SpectrumPlotParams plotRange { 18.0f, 32000.0f, -23.0f, 20.0f };
@@ -31,6 +36,7 @@ public:
     /** sampleRate tells the plot the rate the audio band runs at, so the curve is designed alike. */
     EQPlot (foundation::ParameterListeners& listeners,
             foundation::equaliser::EQBandParams& bandParams,
+            foundation::BoolParameter& power,
             std::function<double()> sampleRate = {});
 
     void paint (juce::Graphics& g) override;
@@ -51,6 +57,7 @@ public:
 
 private:
     void responsePathChanged() override;
+    void readParameters();
     void updateDotVisibility();
 
     void drawLabels (juce::Graphics& g, const juce::Font& font) const;
@@ -58,6 +65,9 @@ private:
     void drawCurve (juce::Graphics& g);
     void renderCurveCache (float scale);
 
+    foundation::ParameterListeners& listeners;
+    foundation::equaliser::EQBandParams& bandParams;
+    foundation::BoolParameter& power;
     const std::function<double()> sampleRate;
     SharedFonts fonts;
 
@@ -72,6 +82,8 @@ private:
     juce::RectangleList<int> curveCacheTiles;
     float curveCacheScale = 0.0f;
     bool curveCacheValid = false;
+
+    foundation::ScopedConnectionList connections;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EQPlot)
 };

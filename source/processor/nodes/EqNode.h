@@ -16,12 +16,6 @@ public:
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     void reset() override;
 
-    /** See Eq::setFollowsOnSwitch. */
-    void setFollowsOnSwitch (bool shouldFollow) noexcept { eq.setFollowsOnSwitch (shouldFollow); }
-
-    /** The band the focus parameters describe now. */
-    static Eq::Band bandFrom (const foundation::equaliser::EQBandParams& params) noexcept;
-
 private:
     const foundation::equaliser::EQBandParams& band;
     Eq eq;

@@ -26,7 +26,7 @@ namespace
     {
         PluginParameterState params;
         foundation::ParameterListeners listeners { params };
-        EQPlot plot { listeners, params.focusBand() };
+        EQPlot plot { listeners, params.focusBand(), *params.power };
 
         PlotFixture() { plot.setSize (1000, 400); }
 
@@ -87,7 +87,7 @@ TEST_P (EQPlotGeometryTest, FontMarginAndDotsFollowThePlotSize)
     foundation::ParameterListeners listeners { params };
     test::setParam (*params.focusBand().freq, 300.0f);
     test::setParam (*params.focusBand().gain, 6.0f);
-    EQPlot plot { listeners, params.focusBand() };
+    EQPlot plot { listeners, params.focusBand(), *params.power };
     plot.setSize (c.width, c.height);
 
     EXPECT_EQ (plot.getFontHeight(), c.fontHeight);
@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P (Sizes,
 TEST_F (PlotFixture, DrawsTheLabelsAndTheGridWhereTheAxesPutThem)
 {
     // Flat curve at 0 dB, dots hidden, so only labels and grid remain away from that row.
-    test::setParam (*band().onOff, 0.0f);
+    test::setParam (*params.power, 0.0f);
     announce();
     const auto image = test::render (plot);
     const auto font = SharedFonts()->mono.withHeight (12.0f);
@@ -241,12 +241,12 @@ TEST_P (EQPlotResponseTest, CurveIsTheAudioBandsMeasuredResponse)
     test::setParam (*band.gain, c.gainDB);
 
     foundation::ParameterListeners listeners { params };
-    EQPlot plot { listeners, band, [rate = c.rate] { return rate; } };
+    EQPlot plot { listeners, band, *params.power, [rate = c.rate] { return rate; } };
     plot.setSize (1000, 400);
     test::render (plot); // the plot takes the audio's rate when it paints
 
     Eq eq { false };
-    eq.setBand ({ c.freq, c.q, c.gainDB, foundation::equaliser::filterTypeFromChoice (c.type), true });
+    eq.setBand ({ c.freq, c.q, c.gainDB, foundation::equaliser::filterTypeFromChoice (c.type) });
     eq.prepare ({ c.rate, 512, 1 });
     constexpr int length = 1 << 17;
     juce::AudioBuffer<float> impulse (1, length);
@@ -321,7 +321,7 @@ TEST_F (PlotFixture, ABandSwitchedOffShowsNoDotsAndNoRingAndTakesNoClicks)
     const auto point = bandPoint().roundToInt();
     ASSERT_TRUE (plot.getSliderGroup().hitTest (point.x, point.y));
 
-    test::setParam (*band().onOff, 0.0f);
+    test::setParam (*params.power, 0.0f);
     announce();
     for (DotSlider* dot : std::initializer_list<DotSlider*> { &plot.getFrequencyDot(), &plot.getGainDot(), &plot.getQDot() })
         EXPECT_FALSE (dot->isVisible());
@@ -336,7 +336,7 @@ TEST_F (PlotFixture, ABandSwitchedOffShowsNoDotsAndNoRingAndTakesNoClicks)
     auto& group = plot.getSliderGroup();
     EXPECT_EQ (measure (group.createComponentSnapshot (group.getLocalBounds(), true, 1.0f)).area, 0.0f);
 
-    test::setParam (*band().onOff, 1.0f);
+    test::setParam (*params.power, 1.0f);
     announce();
     for (DotSlider* dot : std::initializer_list<DotSlider*> { &plot.getFrequencyDot(), &plot.getGainDot(), &plot.getQDot() })
         EXPECT_TRUE (dot->isVisible());

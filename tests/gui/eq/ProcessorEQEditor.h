@@ -10,6 +10,7 @@ struct ProcessorEQEditor : eq::EQEditor
 {
     explicit ProcessorEQEditor (PluginProcessor& p)
         : eq::EQEditor (p.getParams().focusBand(),
+                        *p.getParams().power,
                         p.getState().getParameterListeners(),
                         [&p] { return p.getSampleRate(); },
                         p.getInputSpectrum(),
