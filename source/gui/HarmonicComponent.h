@@ -16,15 +16,16 @@ namespace brantel
 class HarmonicComponent : public juce::Component
 {
 public:
-    /** The knobs from left to right. */
-    enum Saturator : size_t
+    /** Where a knob sits, from left to right. */
+    enum KnobPosition : size_t
     {
-        crunch,
-        warmth,
-        grit,
+        left,
+        centre,
+        right,
     };
 
-    /** The curve each knob drives and its selector picks. */
+    /** The curve the knob at each position drives and its selector picks: Crunch on the left,
+        Warmth in the centre, Grit on the right. */
     static constexpr std::array<SaturatorKind, 3> kindOfKnob { SaturatorKind::crunch, SaturatorKind::warmth, SaturatorKind::grit };
 
     /** What the panel shows and writes: a knob per saturator, the choice among them and the switch. */
@@ -44,9 +45,9 @@ public:
     /** Writes a clicked selector's state into harmonic_onOff and saturation_type. */
     void updateTypeParam (juce::Button& clicked);
 
-    RadioButton& getSelector (Saturator s) { return selectors[s]; }
-    SliderParameterComponent& getKnob (Saturator s) { return knobs.getKnob (s); }
-    juce::Label& getCaption (Saturator s) { return knobs.getCaption (s); }
+    RadioButton& getSelector (KnobPosition p) { return selectors[p]; }
+    SliderParameterComponent& getKnob (KnobPosition p) { return knobs.getKnob (p); }
+    juce::Label& getCaption (KnobPosition p) { return knobs.getCaption (p); }
 
 private:
     void saturationTypeChanged();

@@ -88,7 +88,7 @@ TEST_F (EditHistoryTest, MixedEditsUndoneToTheStartGiveTheSettingsBeforeThemAndR
     const auto before = settingsIn (processor);
 
     dragMixKnob (1, 40.0f);                                                               // output gain
-    click (editor.getHarmonicsPanel().getHarmonicComponent().getSelector (HarmonicComponent::grit)); // saturator and its on/off
+    click (editor.getHarmonicsPanel().getHarmonicComponent().getSelector (HarmonicComponent::right)); // saturator and its on/off
     click (editor.getFocusPanel().getFilterButton (2));                                  // band type
     processor.getPresetManager().loadPreset (PresetManager::createFactoryPresets().at (3));
     pumpMessages (5);
@@ -123,7 +123,7 @@ TEST_F (EditHistoryTest, AGestureIsOneStepAndNeitherAutomationNorARestoredStateI
     EXPECT_EQ (history().getNumUndoSteps(), 1u);
 
     // Clicking a saturator sets its kind and switches saturation on: both go in one step.
-    click (editor.getHarmonicsPanel().getHarmonicComponent().getSelector (HarmonicComponent::grit));
+    click (editor.getHarmonicsPanel().getHarmonicComponent().getSelector (HarmonicComponent::right));
     EXPECT_EQ (history().getNumUndoSteps(), 2u);
 
     // Automation, and a state the host restores, are not the user's edits.

@@ -40,7 +40,7 @@ TEST_F (ControllerTest, ThePowerSwitchGreysOutAndDisablesTheEditorAndBackAgain)
         EXPECT_FALSE (c->isEnabled()) << c->getName();
 
     // Disabled controls ignore input.
-    click (harmonics.getHarmonicComponent().getSelector (HarmonicComponent::warmth));
+    click (harmonics.getHarmonicComponent().getSelector (HarmonicComponent::centre));
     EXPECT_EQ (params.saturationType->getIndex(), 0);
 
     // From the switch itself.
@@ -80,9 +80,9 @@ TEST_F (ControllerTest, SaturationEnablesTheAutomaticGainSwitch)
     }
 
     // Turning saturation off with its selector greys out the switch too.
-    click (harmonics.getHarmonicComponent().getSelector (HarmonicComponent::grit));
+    click (harmonics.getHarmonicComponent().getSelector (HarmonicComponent::right));
     EXPECT_TRUE (harmonics.getAutoGainSwitch().isEnabled());
-    click (harmonics.getHarmonicComponent().getSelector (HarmonicComponent::grit));
+    click (harmonics.getHarmonicComponent().getSelector (HarmonicComponent::right));
     EXPECT_FALSE (params.harmonicOnOff->get());
     EXPECT_FALSE (harmonics.getAutoGainSwitch().isEnabled());
     EXPECT_FALSE (harmonics.getAutoGainCaption().isEnabled());

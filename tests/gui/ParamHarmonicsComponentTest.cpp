@@ -3,7 +3,7 @@
 namespace brantel
 {
 using namespace test;
-using Saturator = HarmonicComponent::Saturator;
+using KnobPosition = HarmonicComponent::KnobPosition;
 
 namespace
 {
@@ -12,13 +12,13 @@ namespace
         ParamHarmonicsComponent& panel = child<ParamHarmonicsComponent>();
         HarmonicComponent& harmonics = panel.getHarmonicComponent();
 
-        RadioButton& selector (Saturator s) { return harmonics.getSelector (s); }
+        RadioButton& selector (KnobPosition s) { return harmonics.getSelector (s); }
 
         /** Crunch, Warmth, Grit: which selectors are lit. */
         std::array<bool, 3> lit()
         {
-            return { selector (HarmonicComponent::crunch).getToggleState(), selector (HarmonicComponent::warmth).getToggleState(),
-                     selector (HarmonicComponent::grit).getToggleState() };
+            return { selector (HarmonicComponent::left).getToggleState(), selector (HarmonicComponent::centre).getToggleState(),
+                     selector (HarmonicComponent::right).getToggleState() };
         }
 
         /** Counts click callbacks of the given buttons. */
@@ -36,12 +36,12 @@ TEST_F (HarmonicsPanelTest, LaysOutTheKnobsSelectorsAndTheAutomaticGainSwitch)
 {
     const std::pair<juce::Component*, juce::Rectangle<int>> cases[] = {
         { &harmonics, { 0, 0, 312, 200 } },
-        { &harmonics.getCaption (HarmonicComponent::crunch), { 0, 61, 84, 13 } },
-        { &harmonics.getKnob (HarmonicComponent::crunch), { 0, 68, 84, 100 } },
-        { &harmonics.getCaption (HarmonicComponent::warmth), { 114, 61, 84, 13 } },
-        { &harmonics.getKnob (HarmonicComponent::warmth), { 114, 68, 84, 100 } },
-        { &harmonics.getCaption (HarmonicComponent::grit), { 228, 61, 84, 13 } },
-        { &harmonics.getKnob (HarmonicComponent::grit), { 228, 68, 84, 100 } },
+        { &harmonics.getCaption (HarmonicComponent::left), { 0, 61, 84, 13 } },
+        { &harmonics.getKnob (HarmonicComponent::left), { 0, 68, 84, 100 } },
+        { &harmonics.getCaption (HarmonicComponent::centre), { 114, 61, 84, 13 } },
+        { &harmonics.getKnob (HarmonicComponent::centre), { 114, 68, 84, 100 } },
+        { &harmonics.getCaption (HarmonicComponent::right), { 228, 61, 84, 13 } },
+        { &harmonics.getKnob (HarmonicComponent::right), { 228, 68, 84, 100 } },
         { &panel.getAutoGainCaption(), { 315, 61, 84, 26 } },
         { panel.getAutoGainSwitch().getParentComponent(), { 342, 100, 30, 56 } },
         { &panel.getAutoGainSwitch(), { 0, 0, 30, 56 } },
@@ -50,15 +50,15 @@ TEST_F (HarmonicsPanelTest, LaysOutTheKnobsSelectorsAndTheAutomaticGainSwitch)
         EXPECT_EQ (component->getBounds(), bounds) << component->getName() << component->getComponentID();
 
     // Each selector sits in the left end of its knob's value strip.
-    for (auto s : { HarmonicComponent::crunch, HarmonicComponent::warmth, HarmonicComponent::grit })
+    for (auto s : { HarmonicComponent::left, HarmonicComponent::centre, HarmonicComponent::right })
     {
         EXPECT_EQ (selector (s).getParentComponent(), &harmonics.getKnob (s));
         EXPECT_EQ (selector (s).getBounds(), juce::Rectangle<int> (0, 79, 21, 21));
         EXPECT_EQ (selector (s).getRadioGroupId(), 0);
     }
 
-    EXPECT_EQ (harmonics.getCaption (HarmonicComponent::crunch).getText(), "Crunch");
-    EXPECT_EQ (harmonics.getKnob (HarmonicComponent::warmth).getComponentID(), "warmth_saturator");
+    EXPECT_EQ (harmonics.getCaption (HarmonicComponent::left).getText(), "Crunch");
+    EXPECT_EQ (harmonics.getKnob (HarmonicComponent::centre).getComponentID(), "warmth_saturator");
     EXPECT_EQ (panel.getAutoGainCaption().getText(), "Automatic Gain");
 }
 
@@ -68,7 +68,7 @@ TEST_F (HarmonicsPanelTest, ClickingTheLitCrunchSelectorSwitchesSaturationOff)
     hostSets (*params.harmonicOnOff, 1.0f);
     ASSERT_EQ (lit(), (Lit { true, false, false }));
 
-    click (selector (HarmonicComponent::crunch));
+    click (selector (HarmonicComponent::left));
     EXPECT_EQ (params.saturationType->getIndex(), 0);
     EXPECT_FALSE (params.harmonicOnOff->get());
     EXPECT_EQ (lit(), (Lit { false, false, false }));
@@ -76,12 +76,12 @@ TEST_F (HarmonicsPanelTest, ClickingTheLitCrunchSelectorSwitchesSaturationOff)
 
 TEST_F (HarmonicsPanelTest, WithWarmthLitClickingGritPicksGrit)
 {
-    click (selector (HarmonicComponent::warmth));
+    click (selector (HarmonicComponent::centre));
     EXPECT_EQ (params.saturationType->getIndex(), 1);
     EXPECT_TRUE (params.harmonicOnOff->get());
     EXPECT_EQ (lit(), (Lit { false, true, false }));
 
-    click (selector (HarmonicComponent::grit));
+    click (selector (HarmonicComponent::right));
     EXPECT_EQ (params.saturationType->getIndex(), 3);
     EXPECT_TRUE (params.harmonicOnOff->get());
     EXPECT_EQ (lit(), (Lit { false, false, true }));
@@ -89,10 +89,10 @@ TEST_F (HarmonicsPanelTest, WithWarmthLitClickingGritPicksGrit)
 
 TEST_F (HarmonicsPanelTest, TheOtherSelectorsGoDarkOnlyThroughTheSaturationType)
 {
-    click (selector (HarmonicComponent::warmth));
+    click (selector (HarmonicComponent::centre));
 
     // What a click on Grit does: the button toggles itself, then its callback writes the parameters.
-    auto& grit = selector (HarmonicComponent::grit);
+    auto& grit = selector (HarmonicComponent::right);
     grit.setToggleState (true, juce::dontSendNotification);
     harmonics.updateTypeParam (grit);
     EXPECT_EQ (params.saturationType->getIndex(), 3);
@@ -111,7 +111,7 @@ TEST_F (HarmonicsPanelTest, TheOtherSelectorsGoDarkOnlyThroughTheSaturationType)
 TEST_F (HarmonicsPanelTest, HostChangesLightTheSelectorsWithoutClickCallbacks)
 {
     ClickCounter counter;
-    for (auto s : { HarmonicComponent::crunch, HarmonicComponent::warmth, HarmonicComponent::grit })
+    for (auto s : { HarmonicComponent::left, HarmonicComponent::centre, HarmonicComponent::right })
         selector (s).addListener (&counter);
 
     const std::pair<float, Lit> cases[] = {
@@ -128,7 +128,7 @@ TEST_F (HarmonicsPanelTest, HostChangesLightTheSelectorsWithoutClickCallbacks)
     EXPECT_EQ (counter.count, 0);
     EXPECT_FALSE (params.harmonicOnOff->get());
 
-    for (auto s : { HarmonicComponent::crunch, HarmonicComponent::warmth, HarmonicComponent::grit })
+    for (auto s : { HarmonicComponent::left, HarmonicComponent::centre, HarmonicComponent::right })
         selector (s).removeListener (&counter);
 }
 

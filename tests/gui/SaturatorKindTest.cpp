@@ -22,16 +22,16 @@ namespace
         SaturatorKind kind;
         float curveOfHalf; // the curve at 0 dB drive, for an input of 0.5
         float trimDB;      // the trim at 0 dB drive
-        std::optional<HarmonicComponent::Saturator> litSelector;
+        std::optional<HarmonicComponent::KnobPosition> litSelector;
         size_t fillColours;
         juce::Colour fillCentre;
     };
 
     const KindCase kindCases[] = {
         { 0, SaturatorKind::none, 0.5f, 0.0f, std::nullopt, 0, {} },
-        { 1, SaturatorKind::warmth, 0.46211716f, 1.6666667f, HarmonicComponent::warmth, 3, colours::gradYellow },
-        { 2, SaturatorKind::crunch, 0.5f, 1.6666667f, HarmonicComponent::crunch, 3, colours::gradGreen },
-        { 3, SaturatorKind::grit, 0.8695652f, -4.857143f, HarmonicComponent::grit, 6, colours::gradYellow },
+        { 1, SaturatorKind::warmth, 0.46211716f, 1.6666667f, HarmonicComponent::centre, 3, colours::gradYellow },
+        { 2, SaturatorKind::crunch, 0.5f, 1.6666667f, HarmonicComponent::left, 3, colours::gradGreen },
+        { 3, SaturatorKind::grit, 0.8695652f, -4.857143f, HarmonicComponent::right, 6, colours::gradYellow },
     };
 
     class SaturatorKindChoice : public ::testing::TestWithParam<KindCase>
@@ -65,7 +65,7 @@ TEST_P (SaturatorKindChoice, MeansOneCurveTrimSelectorAndFill)
                                  listeners);
     test::setParam (*params.saturationType, static_cast<float> (c.choice));
     listeners.updateBroadcastersFromMessageThread();
-    for (const auto knob : { HarmonicComponent::crunch, HarmonicComponent::warmth, HarmonicComponent::grit })
+    for (const auto knob : { HarmonicComponent::left, HarmonicComponent::centre, HarmonicComponent::right })
         EXPECT_EQ (harmonics.getSelector (knob).getToggleState(), c.litSelector == knob) << "knob " << knob;
 
     const auto fill = SpectrumAnalyser::outputFillColours (kind);
