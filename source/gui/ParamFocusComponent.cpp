@@ -1,5 +1,6 @@
 #include "ParamFocusComponent.h"
 
+#include "PanelWidths.h"
 #include "lnf/PathData.h"
 
 namespace brantel
@@ -64,9 +65,9 @@ void ParamFocusComponent::resized()
     for (size_t i = 0; i < filterButtons.size(); ++i)
         filterButtons[i].setBounds (0, 70 + 28 * static_cast<int> (i), 30, 28);
 
-    // The type buttons take the first 60 pixels; the heading spans the panel's 372.
+    // The type buttons take the first 60 pixels; the heading spans the whole panel.
     knobs.layOut (60);
-    heading.place (186, 52);
+    heading.place (panelWidths::focus / 2, 52);
 }
 
 } // namespace brantel

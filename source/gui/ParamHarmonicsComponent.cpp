@@ -1,5 +1,6 @@
 #include "ParamHarmonicsComponent.h"
 
+#include "PanelWidths.h"
 #include "lnf/PathData.h"
 
 namespace brantel
@@ -32,8 +33,8 @@ void ParamHarmonicsComponent::resized()
     autoGainCaption.setBounds (315, 61, 84, 26);
     autoGainOnOff.setBounds (342, 100, 30, 56);
 
-    // The heading spans the first 372 pixels, centred on x = 186, like the focus panel's.
-    heading.place (186, 94);
+    // The heading sits where the focus panel's does: centred over that panel's width.
+    heading.place (panelWidths::focus / 2, 94);
 }
 
 } // namespace brantel

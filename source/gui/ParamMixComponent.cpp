@@ -1,5 +1,6 @@
 #include "ParamMixComponent.h"
 
+#include "PanelWidths.h"
 #include "lnf/PathData.h"
 
 namespace brantel
@@ -19,8 +20,8 @@ void ParamMixComponent::paint (juce::Graphics& g)
 void ParamMixComponent::resized()
 {
     knobs.layOut (0);
-    // Centred over the two knobs, which span 198 pixels.
-    heading.place (99, 28);
+    // Centred over the two knobs, which span the panel.
+    heading.place (panelWidths::mix / 2, 28);
 }
 
 } // namespace brantel

@@ -1,5 +1,6 @@
 #include "PluginEditor.h"
 
+#include "PanelWidths.h"
 #include "hosting/UnavailablePluginNotice.h"
 
 namespace brantel
@@ -221,7 +222,7 @@ void PluginEditor::resized()
     remaining -= bandHeight;
     const auto bandTop = toolbarHeight + remaining;
 
-    constexpr int focusWidth = 372, harmonicsWidth = 402, mixWidth = 198;
+    constexpr int focusWidth = panelWidths::focus, harmonicsWidth = panelWidths::harmonics, mixWidth = panelWidths::mix;
     const auto k = (w - 1052) / 2;
 
     int focusX = 55, harmonicsX = 0, mixX = 0;
