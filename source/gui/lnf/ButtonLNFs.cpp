@@ -1,4 +1,4 @@
-#include "LookAndFeels.h"
+#include "ButtonLNFs.h"
 
 #include "Drawing.h"
 #include "PathData.h"

@@ -1,4 +1,4 @@
-#include "LookAndFeels.h"
+#include "GlobalLNF.h"
 
 #include "Drawing.h"
 #include "hosting/PluginLoaderComponent.h"
@@ -186,29 +186,6 @@ void MenuLNF::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& 
     // A host's context menu ticks its current entries; these menus never show a tick.
     juce::LookAndFeel_V4::drawPopupMenuItem (g, area, isSeparator, isActive, isHighlighted, false, hasSubMenu,
                                              text, shortcutKeyText, icon, textColour);
-}
-
-//==============================================================================
-void KnobLabelLNF::drawLabel (juce::Graphics& g, juce::Label& label)
-{
-    g.setColour (colours::labelText);
-    g.setFont (fonts->medium);
-    g.drawFittedText (label.getText().toUpperCase(), label.getLocalBounds(), juce::Justification::centred, 1);
-}
-
-void KnobLabel2LinesLNF::drawLabel (juce::Graphics& g, juce::Label& label)
-{
-    g.setColour (enabledOrDimmed (colours::labelText, label));
-    g.setFont (fonts->medium);
-    g.drawFittedText (label.getText().toUpperCase().replaceCharacter (' ', '\n'), label.getLocalBounds(),
-                      juce::Justification::centred, 2);
-}
-
-void VersionLabelLNF::drawLabel (juce::Graphics& g, juce::Label& label)
-{
-    g.setColour (colours::labelText.withAlpha ((juce::uint8) 0xcc));
-    g.setFont (fonts->mono);
-    g.drawFittedText (label.getText(), label.getLocalBounds(), juce::Justification::centredLeft, 1);
 }
 
 } // namespace brantel::lnf

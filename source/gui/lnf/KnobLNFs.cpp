@@ -1,4 +1,4 @@
-#include "LookAndFeels.h"
+#include "KnobLNFs.h"
 
 #include "Drawing.h"
 #include "ImagesData.h"
@@ -145,8 +145,8 @@ juce::Rectangle<float> KnobGradLNF::getGradientArea (int width)
     return { r, r, (float) discSize, (float) discSize };
 }
 
-void KnobGradLNF::drawGradientKnob (juce::Graphics& g, int width, float sliderPos, float rotaryStartAngle,
-                                    float rotaryEndAngle, juce::Slider& slider, Glow first, Glow second) const
+void KnobGradLNF::drawRotarySlider (juce::Graphics& g, int, int, int width, int, float sliderPos,
+                                    float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider)
 {
     // The whole value strip, including the part under the selector button.
     const auto t = (float) slider.getTextBoxHeight();
@@ -157,8 +157,8 @@ void KnobGradLNF::drawGradientKnob (juce::Graphics& g, int width, float sliderPo
     if (value.isEmpty())
         return;
 
-    strokeFadingGlow (g, value, first.colour, first.strokes);
-    strokeFadingGlow (g, value, second.colour, second.strokes);
+    strokeFadingGlow (g, value, style.first.colour, style.first.strokes);
+    strokeFadingGlow (g, value, style.second.colour, style.second.strokes);
 
     // The line itself takes the colours of the disc image under it.
     juce::Path line;
@@ -176,40 +176,21 @@ void KnobGradLNF::drawGradientKnob (juce::Graphics& g, int width, float sliderPo
     g.fillPath (line);
 }
 
-juce::Image KnobGradWarmthLNF::getGradientImage() const
+KnobGradLNF::KnobGradLNF (const Style& knobStyle)
+    : style (knobStyle)
 {
-    return juce::ImageCache::getFromMemory (images::gradWarm_png, images::gradWarm_pngSize);
 }
 
-void KnobGradWarmthLNF::drawRotarySlider (juce::Graphics& g, int, int, int width, int, float sliderPos,
-                                          float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider)
+juce::Image KnobGradLNF::getGradientImage() const
 {
-    drawGradientKnob (g, width, sliderPos, rotaryStartAngle, rotaryEndAngle, slider,
-                      { colours::gradPink.withAlpha ((juce::uint8) 0xcc), 10 }, { juce::Colour (0x4ccc0066), 8 });
+    return juce::ImageCache::getFromMemory (style.imageData, style.imageSize);
 }
 
-juce::Image KnobGradCrunchLNF::getGradientImage() const
-{
-    return juce::ImageCache::getFromMemory (images::gradCool_png, images::gradCool_pngSize);
-}
-
-void KnobGradCrunchLNF::drawRotarySlider (juce::Graphics& g, int, int, int width, int, float sliderPos,
-                                          float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider)
-{
-    drawGradientKnob (g, width, sliderPos, rotaryStartAngle, rotaryEndAngle, slider,
-                      { colours::brPurple, 10 }, { colours::blue80, 8 });
-}
-
-juce::Image KnobGradGritLNF::getGradientImage() const
-{
-    return juce::ImageCache::getFromMemory (images::gradRainbow_png, images::gradRainbow_pngSize);
-}
-
-void KnobGradGritLNF::drawRotarySlider (juce::Graphics& g, int, int, int width, int, float sliderPos,
-                                        float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider)
-{
-    drawGradientKnob (g, width, sliderPos, rotaryStartAngle, rotaryEndAngle, slider,
-                      { colours::brPurple, 10 }, { colours::blue80, 8 });
-}
+const KnobGradLNF::Style KnobGradLNF::warmthStyle { images::gradWarm_png, images::gradWarm_pngSize,
+                                                    { colours::gradPink.withAlpha ((juce::uint8) 0xcc), 10 }, { juce::Colour (0x4ccc0066), 8 } };
+const KnobGradLNF::Style KnobGradLNF::crunchStyle { images::gradCool_png, images::gradCool_pngSize,
+                                                    { colours::brPurple, 10 }, { colours::blue80, 8 } };
+const KnobGradLNF::Style KnobGradLNF::gritStyle { images::gradRainbow_png, images::gradRainbow_pngSize,
+                                                  { colours::brPurple, 10 }, { colours::blue80, 8 } };
 
 } // namespace brantel::lnf
