@@ -1,8 +1,8 @@
 // Undo, redo and the A/B comparison, driven as the user drives them: mouse and key events on
 // the real editor, the real processor and a real hosted plug-in (TestGain's VST3).
-#include "EditorTestFixture.h"
-#include "eq/MouseEvents.h"
-#include "foundation/StateSerializer.h"
+#include "gui/EditorTestFixture.h"
+#include "gui/eq/MouseEvents.h"
+#include "foundation/state/StateSerializer.h"
 
 namespace brantel
 {
@@ -48,7 +48,10 @@ namespace
         }
 
         EditHistory& history() { return processor.getEditHistory(); }
-        FootbarComponent& footbar() { return editor.getFootbar(); }
+
+        // The editor open now: a test may close it and open another.
+        PluginEditor& openEditor() { return dynamic_cast<PluginEditor&> (*editorHolder); }
+        FootbarComponent& footbar() { return openEditor().getFootbar(); }
 
         juce::AudioProcessor* hosted()
         {
@@ -63,19 +66,19 @@ namespace
         }
 
         /** Chooses the plug-in in the browser, as a double-click on its row does. */
-        void hostGain() { editor.getPluginLoader().onPluginChosen (gain); }
+        void hostGain() { openEditor().getPluginLoader().onPluginChosen (gain); }
 
         /** Drags a knob of the mix panel upwards by some pixels, in one press. */
         void dragMixKnob (size_t index, float pixels)
         {
-            auto& knob = editor.getMixPanel().getKnob (index).getSlider();
+            auto& knob = openEditor().getMixPanel().getKnob (index).getSlider();
             drag (knob, { 42.0f, 40.0f }, { 42.0f, 40.0f - pixels });
             pumpMessages (5);
         }
 
         void press (const juce::KeyPress& key)
         {
-            editor.keyPressed (key);
+            openEditor().keyPressed (key);
             pumpMessages (5);
         }
 
