@@ -1,4 +1,4 @@
-#include "foundation/GlobalPluginSettings.h"
+#include "foundation/state/GlobalPluginSettings.h"
 
 #include <cstddef>
 #include <cstdint>

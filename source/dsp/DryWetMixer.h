@@ -1,7 +1,7 @@
 #pragma once
 
 #include "SimdKernels.h"
-#include "foundation/BlockDelayLine.h"
+#include "foundation/dsp/BlockDelayLine.h"
 
 #include <juce_dsp/juce_dsp.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/EqBand.h"
+#include "foundation/dsp/EqBand.h"
 
 #include <juce_dsp/juce_dsp.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/BlockDelayLine.h"
+#include "foundation/dsp/BlockDelayLine.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/AudioUIBackgroundTask.h"
+#include "foundation/threads/AudioUIBackgroundTask.h"
 
 #include <juce_dsp/juce_dsp.h>
 

@@ -3,7 +3,7 @@
 #include "KnobRow.h"
 #include "RadioButton.h"
 #include "dsp/SaturatorKind.h"
-#include "foundation/ParameterListeners.h"
+#include "foundation/state/ParameterListeners.h"
 #include "lnf/LookAndFeels.h"
 
 namespace brantel

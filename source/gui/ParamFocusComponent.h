@@ -2,8 +2,8 @@
 
 #include "KnobRow.h"
 #include "PanelHeading.h"
-#include "foundation/ParameterListeners.h"
-#include "foundation/StandardEQParameters.h"
+#include "foundation/state/ParameterListeners.h"
+#include "foundation/state/StandardEQParameters.h"
 #include "lnf/LookAndFeels.h"
 
 namespace brantel

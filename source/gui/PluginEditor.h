@@ -7,7 +7,7 @@
 #include "ParamMixComponent.h"
 #include "ToolbarComponent.h"
 #include "eq/EQEditor.h"
-#include "foundation/HostContextProvider.h"
+#include "foundation/widgets/HostContextProvider.h"
 #include "hosting/PluginDocumentWindow.h"
 #include "hosting/PluginLoaderComponent.h"
 #include "hosting/PluginManager.h"

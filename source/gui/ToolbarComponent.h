@@ -1,7 +1,7 @@
 #pragma once
 
-#include "foundation/ParameterListeners.h"
-#include "foundation/presets/PresetsComponent.h"
+#include "foundation/state/ParameterListeners.h"
+#include "foundation/widgets/PresetsComponent.h"
 #include "lnf/LookAndFeels.h"
 #include "presets/PresetFileInterface.h"
 

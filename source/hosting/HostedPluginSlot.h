@@ -1,7 +1,7 @@
 #pragma once
 
-#include "foundation/MessageThreadDispatcher.h"
-#include "foundation/StateValue.h"
+#include "foundation/threads/MessageThreadDispatcher.h"
+#include "foundation/state/StateValue.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/Broadcaster.h"
+#include "foundation/state/Broadcaster.h"
 
 #include "HostedPluginSlot.h"
 

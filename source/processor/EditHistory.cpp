@@ -1,7 +1,7 @@
 #include "EditHistory.h"
 
 #include "PluginProcessor.h"
-#include "foundation/StateSerializer.h"
+#include "foundation/state/StateSerializer.h"
 #include "hosting/PluginManager.h"
 
 #include <set>

@@ -4,7 +4,7 @@
 #include "PluginParameterState.h"
 #include "RenderChain.h"
 #include "StageGraph.h"
-#include "foundation/MessageThreadDispatcher.h"
+#include "foundation/threads/MessageThreadDispatcher.h"
 #include "hosting/HostedPluginSlot.h"
 
 #include <atomic>

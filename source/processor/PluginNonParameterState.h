@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/NonParamState.h"
+#include "foundation/state/NonParamState.h"
 #include "presets/HostedPluginInPreset.h"
 
 namespace brantel

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/SaturatorKind.h"
-#include "foundation/StandardEQParameters.h"
+#include "foundation/state/StandardEQParameters.h"
 
 namespace brantel
 {

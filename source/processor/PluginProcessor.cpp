@@ -1,6 +1,6 @@
 #include "PluginProcessor.h"
 
-#include "foundation/MessageThread.h"
+#include "foundation/threads/MessageThread.h"
 #include "gui/PluginEditor.h"
 #include "nodes/SpectrumAnalyserProcessor.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/ChainExchange.h"
+#include "foundation/threads/ChainExchange.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

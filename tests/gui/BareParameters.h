@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TestUtils.h"
-#include "foundation/ParameterListeners.h"
+#include "foundation/state/ParameterListeners.h"
 #include "processor/PluginParameterState.h"
 
 namespace brantel::test

@@ -1,6 +1,6 @@
 #include "BuiltPlugin.h"
 #include "TestUtils.h"
-#include "foundation/StateSerializer.h"
+#include "foundation/state/StateSerializer.h"
 
 #include <gtest/gtest.h>
 

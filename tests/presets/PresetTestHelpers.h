@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/StateSerializer.h"
+#include "foundation/state/StateSerializer.h"
 #include "presets/PresetManager.h"
 #include "processor/PluginProcessor.h"
 

@@ -1,5 +1,5 @@
 #include "TestUtils.h"
-#include "foundation/StateSerializer.h"
+#include "foundation/state/StateSerializer.h"
 #include "processor/PluginProcessor.h"
 
 #include <gtest/gtest.h>

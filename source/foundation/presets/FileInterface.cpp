@@ -1,6 +1,6 @@
 #include "FileInterface.h"
 
-#include "foundation/StateSerializer.h"
+#include "foundation/state/StateSerializer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

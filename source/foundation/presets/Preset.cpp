@@ -1,6 +1,6 @@
 #include "Preset.h"
 
-#include "foundation/StateSerializer.h"
+#include "foundation/state/StateSerializer.h"
 
 namespace brantel::foundation::presets
 {

@@ -1,6 +1,6 @@
 #include "PresetLibrary.h"
 
-#include "foundation/AtomicFile.h"
+#include "foundation/state/AtomicFile.h"
 
 namespace brantel::foundation::presets
 {

@@ -2,7 +2,7 @@
 
 #include "PresetState.h"
 #include "PresetTree.h"
-#include "foundation/PluginState.h"
+#include "foundation/state/PluginState.h"
 
 namespace brantel::foundation::presets
 {

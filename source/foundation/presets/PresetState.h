@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Preset.h"
-#include "foundation/StateValue.h"
+#include "foundation/state/StateValue.h"
 
 #include <mutex>
 

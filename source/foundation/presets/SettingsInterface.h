@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PresetLibrary.h"
-#include "foundation/GlobalPluginSettings.h"
+#include "foundation/state/GlobalPluginSettings.h"
 
 namespace brantel::foundation::presets::frontend
 {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "foundation/HostContextProvider.h"
-#include "foundation/LNFAllocator.h"
-#include "foundation/Parameters.h"
+#include "foundation/widgets/HostContextProvider.h"
+#include "foundation/widgets/LNFAllocator.h"
+#include "foundation/state/Parameters.h"
 #include "gui/lnf/LookAndFeels.h"
 
 namespace brantel

@@ -3,9 +3,9 @@
 #include "EQBandSliderGroup.h"
 #include "QDotSlider.h"
 #include "SpectrumDotSlider.h"
-#include "foundation/EqualizerPlot.h"
-#include "foundation/ParameterListeners.h"
-#include "foundation/StandardEQParameters.h"
+#include "foundation/widgets/EqualizerPlot.h"
+#include "foundation/state/ParameterListeners.h"
+#include "foundation/state/StandardEQParameters.h"
 #include "gui/lnf/Fonts.h"
 
 namespace brantel::eq

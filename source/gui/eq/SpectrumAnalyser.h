@@ -2,9 +2,9 @@
 
 #include "dsp/SaturatorKind.h"
 #include "dsp/SpectrumAnalyserTask.h"
-#include "foundation/MessageThreadTimer.h"
-#include "foundation/Parameters.h"
-#include "foundation/SpectrumPlotBase.h"
+#include "foundation/threads/MessageThreadTimer.h"
+#include "foundation/state/Parameters.h"
+#include "foundation/widgets/SpectrumPlotBase.h"
 #include "gui/eq/SpectrumLayer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

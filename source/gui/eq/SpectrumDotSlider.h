@@ -1,7 +1,7 @@
 #pragma once
 
 #include "DotSlider.h"
-#include "foundation/SpectrumPlotBase.h"
+#include "foundation/widgets/SpectrumPlotBase.h"
 
 namespace brantel
 {

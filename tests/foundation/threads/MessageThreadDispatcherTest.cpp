@@ -1,4 +1,4 @@
-#include "foundation/MessageThreadDispatcher.h"
+#include "foundation/threads/MessageThreadDispatcher.h"
 
 #include "TestUtils.h"
 

@@ -1,4 +1,4 @@
-#include "foundation/EqBand.h"
+#include "foundation/dsp/EqBand.h"
 
 #include "AllocationCounter.h"
 

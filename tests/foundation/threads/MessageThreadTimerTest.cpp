@@ -1,4 +1,4 @@
-#include "foundation/MessageThreadTimer.h"
+#include "foundation/threads/MessageThreadTimer.h"
 
 #include "TestUtils.h"
 

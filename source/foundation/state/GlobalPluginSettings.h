@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MessageThreadTimer.h"
+#include "foundation/threads/MessageThreadTimer.h"
 #include "Broadcaster.h"
 
 #include <juce_events/juce_events.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MessageThreadTimer.h"
+#include "foundation/threads/MessageThreadTimer.h"
 #include "ParamHolder.h"
 #include "Broadcaster.h"
 

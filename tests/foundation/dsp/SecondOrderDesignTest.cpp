@@ -1,4 +1,4 @@
-#include "foundation/SecondOrderDesign.h"
+#include "foundation/dsp/SecondOrderDesign.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "TestUtils.h"
-#include "foundation/DeferredAction.h"
-#include "foundation/ParameterListeners.h"
+#include "foundation/threads/DeferredAction.h"
+#include "foundation/state/ParameterListeners.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FileInterface.h"
+#include "foundation/presets/FileInterface.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

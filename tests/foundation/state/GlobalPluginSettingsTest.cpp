@@ -1,5 +1,5 @@
-#include "foundation/GlobalPluginSettings.h"
-#include "foundation/StateSerializer.h"
+#include "foundation/state/GlobalPluginSettings.h"
+#include "foundation/state/StateSerializer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "foundation/StateSerializer.h"
+#include "foundation/state/StateSerializer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DeferredAction.h"
+#include "foundation/threads/DeferredAction.h"
 #include "NonParamState.h"
 #include "ParameterListeners.h"
 #include "StateSerializer.h"

@@ -1,4 +1,4 @@
-#include "foundation/ChainExchange.h"
+#include "foundation/threads/ChainExchange.h"
 
 #include <gtest/gtest.h>
 

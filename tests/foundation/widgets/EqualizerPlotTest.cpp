@@ -1,4 +1,4 @@
-#include "foundation/EqualizerPlot.h"
+#include "foundation/widgets/EqualizerPlot.h"
 
 #include <gtest/gtest.h>
 

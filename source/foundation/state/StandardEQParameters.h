@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ParamHolder.h"
-#include "SecondOrderDesign.h"
+#include "foundation/dsp/SecondOrderDesign.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "foundation/SpectrumPlotBase.h"
+#include "foundation/widgets/SpectrumPlotBase.h"
 
 #include <gtest/gtest.h>
 

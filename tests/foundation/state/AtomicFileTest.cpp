@@ -1,4 +1,4 @@
-#include "foundation/AtomicFile.h"
+#include "foundation/state/AtomicFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SecondOrderDesign.h"
+#include "foundation/dsp/SecondOrderDesign.h"
 #include "SpectrumPlotBase.h"
 
 #include <vector>

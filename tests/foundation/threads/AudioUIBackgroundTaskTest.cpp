@@ -1,4 +1,4 @@
-#include "foundation/AudioUIBackgroundTask.h"
+#include "foundation/threads/AudioUIBackgroundTask.h"
 
 #include "AllocationCounter.h"
 #include "TestUtils.h"

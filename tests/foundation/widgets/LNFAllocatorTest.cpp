@@ -1,4 +1,4 @@
-#include "foundation/LNFAllocator.h"
+#include "foundation/widgets/LNFAllocator.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "foundation/BlockDelayLine.h"
+#include "foundation/dsp/BlockDelayLine.h"
 
 #include "TestUtils.h"
 

@@ -1,4 +1,4 @@
-#include "foundation/StateValue.h"
+#include "foundation/state/StateValue.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "foundation/MultiplicativeBufferSmoother.h"
+#include "foundation/dsp/MultiplicativeBufferSmoother.h"
 
 #include <gtest/gtest.h>
 
