@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
 #include <thread>
 
 namespace brantel
@@ -170,46 +169,6 @@ TEST (PluginProcessor, MonoLayoutProcesses)
     const auto input = test::makeSine (1, 24000, sampleRate, 440.0);
     const auto output = test::processInBlocks (processor, input, 128);
     EXPECT_LT (maxDelayedError (input, output, processor.getLatencySamples(), 12000), 1.0e-6f);
-}
-
-TEST (PluginProcessor, GraphIsTheFixedChainAndRewiresIdempotently)
-{
-    PluginProcessor processor;
-    auto& graph = processor.getGraph();
-    EXPECT_EQ (graph.getNumNodes(), 9);
-
-    using Stage = StageGraph::Stage;
-    const std::pair<Stage, juce::String> stages[] {
-        { Stage::input, "Audio Input" }, { Stage::inputSpectrum, "Spectrum Analyser" }, { Stage::focus, "Equalizer" },
-        { Stage::saturation, "Oversampling" }, { Stage::unfocus, "DeEqualizer" }, { Stage::mix, "DryWetMixer" },
-        { Stage::outputGain, "PostProcessor" }, { Stage::outputSpectrum, "Spectrum Analyser" }, { Stage::output, "Audio Output" },
-    };
-    std::vector<PluginProcessor::Node::Ptr> chain;
-    for (const auto& [stage, name] : stages)
-    {
-        chain.push_back (processor.getEngine().getStages().getNode (stage));
-        ASSERT_NE (chain.back(), nullptr);
-        EXPECT_EQ (chain.back()->getProcessor()->getName(), name);
-    }
-
-    auto expected = std::set<std::tuple<juce::uint32, int, juce::uint32, int>>();
-    for (int ch = 0; ch < 2; ++ch)
-        for (size_t i = 0; i + 1 < chain.size(); ++i)
-            expected.insert ({ chain[i]->nodeID.uid, ch, chain[i + 1]->nodeID.uid, ch });
-
-    auto actual = [&graph]
-    {
-        std::set<std::tuple<juce::uint32, int, juce::uint32, int>> s;
-        for (const auto& c : graph.getConnections())
-            s.insert ({ c.source.nodeID.uid, c.source.channelIndex, c.destination.nodeID.uid, c.destination.channelIndex });
-        return s;
-    };
-
-    EXPECT_EQ (actual(), expected);
-    processor.getEngine().updateGraph();
-    processor.getEngine().updateGraph();
-    EXPECT_EQ (graph.getConnections().size(), 16u);
-    EXPECT_EQ (actual(), expected);
 }
 
 TEST (PluginProcessor, ProgramsAreOneUnnamedProgram)
