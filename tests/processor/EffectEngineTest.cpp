@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <thread>
+#include <utility>
 
 namespace brantel
 {
@@ -243,5 +244,313 @@ TEST (EffectEngine, EachPieceOfALongBlockTellsTheHostedPluginWhereItStarts)
     for (const auto& seen : recorder.seen)
         EXPECT_EQ (*seen.getTimeInSamples(), 95760);
 }
+
+} // namespace brantel
+
+namespace brantel
+{
+namespace
+{
+    /** An engine as a plug-in would own it, that notes every latency it tells the host. */
+    struct OwnedEngine
+    {
+        EffectEngine::Owner owner()
+        {
+            return { { nonParams.fileOrIdentifier, nonParams.filterState },
+                     [] { return false; },
+                     [] (bool) {},
+                     [this] (int samples) { announced.push_back (samples); },
+                     dispatcher };
+        }
+
+        /** What a block of the host's would find: its latency, and the longest piece, 0 without a chain. */
+        std::pair<int, int> block()
+        {
+            const EffectEngine::Block b (engine, nullptr, false);
+            return { b.getLatency(), b.getMaximumPieceSize() };
+        }
+
+        /** A hosted plug-in in the slot and wired in. */
+        template <typename Plugin, typename... Args>
+        Plugin& host (Args&&... args)
+        {
+            auto node = engine.getGraph().addNode (std::make_unique<Plugin> (std::forward<Args> (args)...));
+            engine.setHostedNode (node);
+            engine.updateGraph();
+            return *static_cast<Plugin*> (node->getProcessor());
+        }
+
+        PluginParameterState params;
+        PluginNonParameterState nonParams;
+        foundation::MessageThreadDispatcher dispatcher;
+        std::vector<int> announced;
+        EffectEngine engine { params, owner() };
+        const int saturation = engine.getStages().getSaturationLatency();
+    };
+
+    /** A hosted plug-in with a latency of its own, that counts its resets. */
+    struct ReportingPlugin : test::PluginInstanceStub
+    {
+        explicit ReportingPlugin (int latency) { setLatencySamples (latency); }
+
+        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override
+        {
+            if (reportTo == nullptr)
+                return;
+            setLatencySamples (latencyToReport);
+            std::exchange (reportTo, nullptr)->hostedLatencyChanged (this);
+        }
+        void reset() override { ++resets; }
+
+        /** Once set, the next block takes on the latency to report and reports it here. */
+        HostedPluginSlot* reportTo = nullptr;
+        int latencyToReport = 0;
+        std::atomic<int> resets { 0 };
+    };
+
+    /** Runs one block through the engine on the calling thread. */
+    void playBlock (EffectEngine& engine, int numSamples)
+    {
+        juce::AudioBuffer<float> buffer (2, numSamples);
+        buffer.clear();
+        EffectEngine::Block block (engine, nullptr, false);
+        if (block.hasChain())
+            block.process (buffer.getArrayOfWritePointers(), numSamples, 0, 1.0f);
+    }
+} // namespace
+
+// Every prepare and release starts new settings: a block runs only a chain made for the latest,
+// never one of those before, and has none from a release on.
+TEST (EffectEngine, BlocksRunOnlyAChainPreparedForTheLatestSettings)
+{
+    OwnedEngine e;
+    EXPECT_EQ (e.block(), std::pair (0, 0));
+    e.engine.build();
+    EXPECT_EQ (e.block(), std::pair (0, 0)); // built, but never prepared
+
+    for (const auto [rate, blockSize, pieceSize] : { std::tuple { 48000.0, 256, 256 }, { 44100.0, 37, 37 }, { 96000.0, 4096, 4096 }, { 48000.0, 0, 1 } })
+    {
+        SCOPED_TRACE (blockSize);
+        e.engine.prepare (rate, blockSize);
+        EXPECT_EQ (e.block(), std::pair (e.saturation, pieceSize));
+        EXPECT_EQ (e.engine.getPlaybackRate(), rate);
+        EXPECT_EQ (e.engine.getPlaybackBlockSize(), blockSize);
+
+        e.engine.release();
+        EXPECT_EQ (e.block().second, 0);
+    }
+}
+
+// A host that prepares on a thread of its own has the graph prepared on the message thread;
+// meanwhile its blocks run no chain, least of all the one the graph had for the settings before,
+// though they are latency-matched all the same.
+TEST (EffectEngine, APrepareElsewhereLeavesBlocksWithoutAChainUntilTheGraphIsPrepared)
+{
+    OwnedEngine e;
+    e.engine.build();
+    e.engine.prepare (48000.0, 256);
+    ASSERT_EQ (e.block(), std::pair (e.saturation, 256));
+
+    std::thread host ([&] { e.engine.prepare (48000.0, 512); });
+    host.join();
+    EXPECT_EQ (e.block(), std::pair (e.saturation, 0));
+
+    EXPECT_TRUE (test::pumpUntil ([&] { return e.block().second != 0; }, 5000));
+    EXPECT_EQ (e.block(), std::pair (e.saturation, 512));
+
+    std::thread releasing ([&] { e.engine.release(); });
+    releasing.join();
+    EXPECT_EQ (e.block().second, 0);
+    test::pumpMessages (20);
+    EXPECT_EQ (e.block().second, 0);
+}
+
+// The host hears of the latency from prepare to release only; a hosted plug-in's part in it
+// counts for the audio thread, and for the host, once the chain that runs the plug-in is out.
+TEST (EffectEngine, TellsTheHostTheLatencyFromPrepareToReleaseWithTheChainThatCausesIt)
+{
+    OwnedEngine e;
+    e.engine.build();
+    e.host<ReportingPlugin> (300);
+    e.engine.catchUpWithTheAudioThread();
+    EXPECT_EQ (e.engine.getCurrentLatency(), e.saturation + 300);
+    EXPECT_TRUE (e.announced.empty());
+
+    e.engine.prepare (48000.0, 256);
+    ASSERT_FALSE (e.announced.empty());
+    EXPECT_EQ (e.announced.back(), e.saturation + 300);
+    EXPECT_EQ (e.block().first, e.saturation + 300);
+
+    // Out of the slot, not yet rewired: the chain that runs it is still the one blocks take.
+    const auto node = e.engine.getHostedNode();
+    e.engine.setHostedNode (nullptr);
+    EXPECT_EQ (e.engine.getCurrentLatency(), e.saturation + 300);
+    EXPECT_EQ (e.block().first, e.saturation + 300);
+    e.engine.updateGraph();
+    EXPECT_EQ (e.announced.back(), e.saturation);
+    EXPECT_EQ (e.block().first, e.saturation);
+
+    e.engine.release();
+    const auto toldBeforeRelease = e.announced.size();
+    e.engine.setHostedNode (node);
+    e.engine.updateGraph();
+    e.engine.catchUpWithTheAudioThread();
+    EXPECT_EQ (e.engine.getCurrentLatency(), e.saturation + 300);
+    EXPECT_EQ (e.announced.size(), toldBeforeRelease);
+}
+
+namespace
+{
+    /** Where a hosted plug-in reports its new latency from. */
+    enum class ReportedOn
+    {
+        messageThread,
+        anotherThread,
+        itsBlockOnTheAudioThread
+    };
+
+    const char* nameOf (ReportedOn where)
+    {
+        switch (where)
+        {
+            case ReportedOn::messageThread: return "MessageThread";
+            case ReportedOn::anotherThread: return "AnotherThread";
+            case ReportedOn::itsBlockOnTheAudioThread: return "ItsBlockOnTheAudioThread";
+        }
+        return "";
+    }
+
+    void PrintTo (ReportedOn where, std::ostream* os) { *os << nameOf (where); }
+
+    struct HostedLatencyReport : ::testing::TestWithParam<ReportedOn>
+    {
+    };
+} // namespace
+
+// A new latency reported from the message thread reaches the host at once. Reported elsewhere,
+// the host hears of it when the message thread catches up; reported from inside a block, the
+// next block already lags by it, as the plug-in now does.
+TEST_P (HostedLatencyReport, ReachesTheBlocksAndTheHost)
+{
+    OwnedEngine e;
+    e.engine.build();
+    e.engine.prepare (48000.0, 256);
+    auto& plugin = e.host<ReportingPlugin> (100);
+    ASSERT_EQ (e.announced.back(), e.saturation + 100);
+    const auto before = e.saturation + 100, after = e.saturation + 250;
+
+    switch (GetParam())
+    {
+        case ReportedOn::messageThread:
+            plugin.setLatencySamples (250);
+            e.engine.hostedLatencyChanged (&plugin);
+            EXPECT_EQ (e.announced.back(), after);
+            EXPECT_EQ (e.block().first, after);
+            return;
+
+        case ReportedOn::anotherThread:
+        {
+            std::thread reporter ([&]
+                                  {
+                                      plugin.setLatencySamples (250);
+                                      e.engine.hostedLatencyChanged (&plugin);
+                                  });
+            reporter.join();
+            EXPECT_EQ (e.block().first, before);
+            break;
+        }
+
+        case ReportedOn::itsBlockOnTheAudioThread:
+        {
+            plugin.latencyToReport = 250;
+            plugin.reportTo = &e.engine;
+            std::pair<int, int> during, next;
+            std::thread audio ([&]
+                               {
+                                   {
+                                       EffectEngine::Block block (e.engine, nullptr, false);
+                                       juce::AudioBuffer<float> buffer (2, 256);
+                                       buffer.clear();
+                                       block.process (buffer.getArrayOfWritePointers(), 256, 0, 1.0f);
+                                       during = { block.getLatency(), block.getMaximumPieceSize() };
+                                   }
+                                   next = e.block();
+                               });
+            audio.join();
+            EXPECT_EQ (during, std::pair (before, 256));
+            EXPECT_EQ (next, std::pair (after, 256));
+            break;
+        }
+    }
+
+    EXPECT_EQ (e.announced.back(), before);
+    e.engine.catchUpWithTheAudioThread();
+    EXPECT_EQ (e.announced.back(), after);
+    EXPECT_EQ (e.block().first, after);
+}
+
+INSTANTIATE_TEST_SUITE_P (EffectEngine, HostedLatencyReport,
+                          ::testing::Values (ReportedOn::messageThread, ReportedOn::anotherThread, ReportedOn::itsBlockOnTheAudioThread),
+                          [] (const auto& info) { return std::string (nameOf (info.param)); });
+
+// A reset asked for while there is no chain waits for the first block that has one, and is
+// carried out there once.
+TEST (EffectEngine, AResetAskedForBeforeAChainHappensOnceInTheFirstBlockThatHasOne)
+{
+    OwnedEngine e;
+    e.engine.build();
+    auto& plugin = e.host<ReportingPlugin> (0);
+    e.engine.requestReset();
+    playBlock (e.engine, 64);
+
+    e.engine.prepare (48000.0, 64);
+    EXPECT_EQ (plugin.resets.load(), 0);
+    playBlock (e.engine, 64);
+    EXPECT_EQ (plugin.resets.load(), 1);
+    playBlock (e.engine, 64);
+    playBlock (e.engine, 64);
+    EXPECT_EQ (plugin.resets.load(), 1);
+
+    e.engine.requestReset();
+    playBlock (e.engine, 64);
+    EXPECT_EQ (plugin.resets.load(), 2);
+}
+
+namespace
+{
+    struct DryPathLatency : ::testing::TestWithParam<int>
+    {
+    };
+} // namespace
+
+// Fully dry, a block is its input delayed by exactly the latency it reports, the hosted
+// plug-in's part included, sample for sample once the fades of the first 50 ms are over.
+TEST_P (DryPathLatency, FullyDryIsTheInputDelayedByTheBlocksLatency)
+{
+    constexpr int blockSize = 128;
+    const auto hostedLatency = GetParam();
+    OwnedEngine e;
+    e.engine.build();
+    e.host<ReportingPlugin> (hostedLatency);
+    e.engine.prepare (sampleRate, blockSize);
+
+    const auto input = test::makeNoise (2, 100 * blockSize, 0.5f, 13);
+    auto output = input;
+    for (int start = 0; start < output.getNumSamples(); start += blockSize)
+    {
+        EffectEngine::Block block (e.engine, nullptr, false);
+        ASSERT_TRUE (block.hasChain());
+        ASSERT_EQ (block.getLatency(), e.saturation + hostedLatency);
+        float* channels[] { output.getWritePointer (0, start), output.getWritePointer (1, start) };
+        block.process (channels, blockSize, start, 0.0f);
+    }
+
+    const auto latency = e.saturation + hostedLatency;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int n = static_cast<int> (0.06 * sampleRate); n < output.getNumSamples(); ++n)
+            ASSERT_EQ (output.getSample (ch, n), n >= latency ? input.getSample (ch, n - latency) : 0.0f) << "channel " << ch << ", sample " << n;
+}
+
+INSTANTIATE_TEST_SUITE_P (EffectEngine, DryPathLatency, ::testing::Values (0, 1, 300, 4095));
 
 } // namespace brantel
