@@ -44,6 +44,7 @@ Probehost::~Probehost()
 {
     SPDLOG_INFO ("Exited");
     subprocess.reset();
+    hosting.reset();
     // Records still queued would otherwise be lost with the process.
     spdlog::shutdown();
 }
@@ -73,6 +74,20 @@ void Probehost::initialise (const juce::String& commandLine)
     juce::Process::setDockIconVisible (false);
    #endif
 
+    if (commandLine.startsWith (sandbox::hostingModeArgument))
+    {
+        const auto parent = commandLine.fromFirstOccurrenceOf (" ", false, false).trim().getIntValue();
+        if (auto shared = sandbox::SharedMemory::map (sandbox::sharedMemoryDescriptor))
+        {
+            hosting = std::make_unique<HostingWorker> (sandbox::socketDescriptor, std::move (*shared), parent);
+            hosting->onEffectGone = [this] { quit(); };
+            return;
+        }
+        SPDLOG_ERROR ("The shared block could not be mapped");
+        quit();
+        return;
+    }
+
     auto worker = std::make_unique<ProbehostSubprocess>();
 
     if (worker->initialiseFromCommandLine (commandLine, scan::processUniqueId, scan::keepAliveTimeoutMs))
@@ -88,6 +103,8 @@ void Probehost::initialise (const juce::String& commandLine)
 void Probehost::shutdown()
 {
     SPDLOG_INFO ("Enter {");
+    // The hosted plug-in and its editor go while the message loop and the windowing still exist.
+    hosting.reset();
     SPDLOG_INFO ("Exit }");
 }
 

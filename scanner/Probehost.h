@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HostingWorker.h"
 #include "ProbehostSubprocess.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -13,6 +14,10 @@ namespace brantel
     pipe named on its command line, scans the plug-in files it is sent (ProbehostSubprocess), and
     quits when the connection goes. It logs its work, and on a fatal signal a crash report, to
     Probehost.log; the effect never reads the log.
+
+    Started with the hosting mode's argument instead, it hosts one plug-in for one instance of
+    the effect (HostingWorker), through the socket and shared block it inherits, and quits when
+    that instance goes.
 */
 class Probehost : public juce::JUCEApplication
 {
@@ -32,6 +37,7 @@ public:
 
 private:
     std::unique_ptr<ProbehostSubprocess> subprocess;
+    std::unique_ptr<HostingWorker> hosting;
 
     JUCE_DECLARE_NON_COPYABLE (Probehost)
 };
