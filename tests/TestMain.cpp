@@ -18,6 +18,10 @@ int main (int argc, char** argv)
     if (const auto* display = std::getenv ("DISPLAY"); display == nullptr || *display == '\0')
         setenv ("DISPLAY", ":65000", 1);
 
+    // Hosted plug-ins run in Probehost, which lives beside the plug-in or program that holds the
+    // effect; this test program is neither, so it names the one this build made.
+    setenv ("CINDERHOLD_PROBEHOST", CINDERHOLD_PROBEHOST_PATH, 0);
+
     int result = 0;
     {
         // The test thread is the message thread, as the host's main thread is for a plug-in.

@@ -1,7 +1,53 @@
 #include "PluginFormats.h"
 
+#include <mutex>
+
 namespace brantel::hosting
 {
+namespace
+{
+   #if JUCE_LINUX
+    struct SearchedFolders
+    {
+        std::mutex mutex;
+        juce::StringArray folders;
+    };
+
+    SearchedFolders& searchedFolders()
+    {
+        static SearchedFolders folders;
+        return folders;
+    }
+
+    /** JUCE's LV2 format, remembering which folders it searched. */
+    class Lv2Format : public juce::LV2PluginFormat
+    {
+    public:
+        juce::StringArray searchPathsForPlugins (const juce::FileSearchPath& paths, bool recursive, bool allowAsync) override
+        {
+            {
+                auto& searched = searchedFolders();
+                const std::lock_guard<std::mutex> lock (searched.mutex);
+                for (int i = 0; i < paths.getNumPaths(); ++i)
+                    searched.folders.addIfNotAlreadyThere (paths[i].getFullPathName());
+            }
+            return juce::LV2PluginFormat::searchPathsForPlugins (paths, recursive, allowAsync);
+        }
+    };
+   #endif
+} // namespace
+
+juce::StringArray getSearchedLv2Folders()
+{
+   #if JUCE_LINUX
+    auto& searched = searchedFolders();
+    const std::lock_guard<std::mutex> lock (searched.mutex);
+    return searched.folders;
+   #else
+    return {};
+   #endif
+}
+
 void addPluginFormats (juce::AudioPluginFormatManager& manager)
 {
    #if JUCE_MAC
@@ -10,8 +56,21 @@ void addPluginFormats (juce::AudioPluginFormatManager& manager)
     manager.addFormat (new juce::VSTPluginFormat());
     manager.addFormat (new juce::VST3PluginFormat());
    #if JUCE_LINUX
-    manager.addFormat (new juce::LV2PluginFormat());
+    manager.addFormat (new Lv2Format());
    #endif
+}
+
+bool isOneOfOurFormats (const juce::String& formatName)
+{
+   #if JUCE_MAC
+    if (formatName == "AudioUnit")
+        return true;
+   #endif
+   #if JUCE_LINUX
+    if (formatName == "LV2")
+        return true;
+   #endif
+    return formatName == "VST" || formatName == "VST3";
 }
 
 } // namespace brantel::hosting

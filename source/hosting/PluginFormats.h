@@ -13,4 +13,14 @@ namespace brantel::hosting
 */
 void addPluginFormats (juce::AudioPluginFormatManager& manager);
 
+/** Whether the format of this name is one of those above, which Probehost has too. */
+bool isOneOfOurFormats (const juce::String& formatName);
+
+/**
+    The folders this process's LV2 formats were asked to search beyond their default ones (a
+    scan, a test): LV2 finds a plug-in by URI only among the bundles it has loaded, so a process
+    that hosts one for us searches them too.
+*/
+juce::StringArray getSearchedLv2Folders();
+
 } // namespace brantel::hosting

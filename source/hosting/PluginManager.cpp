@@ -2,13 +2,17 @@
 
 #include "HostedLayout.h"
 #include "PluginFormats.h"
+#include "ScanProtocol.h"
 #include "ScanningProcess.h"
+#include "sandbox/SandboxedPluginInstance.h"
 
 namespace brantel
 {
 namespace
 {
     constexpr auto pluginListKey = "pluginList";
+    // The plug-ins the user keeps inside the effect's process, by file or identifier.
+    constexpr auto inProcessKey = "pluginsInProcess";
     constexpr int retireCheckIntervalMs = 100;
 
     juce::PropertiesFile::Options settingsOptions()
@@ -107,7 +111,11 @@ void PluginManager::detachFromProcessor()
     // Removing a listener waits for a callback in flight on another thread, so none can reach
     // this manager or its processor afterwards.
     if (auto* instance = hostedInstance.exchange (nullptr))
+    {
         instance->removeListener (this);
+        if (auto* sandboxed = dynamic_cast<sandbox::SandboxedPluginInstance*> (instance))
+            sandboxed->onStatusChanged = nullptr;
+    }
     for (auto& node : retiredNodes)
         node->getProcessor()->removeListener (this);
 }
@@ -122,6 +130,10 @@ void PluginManager::restoreKnownList()
     auto* settings = appProperties.getUserSettings();
     if (settings == nullptr)
         return;
+
+    if (const auto kept = juce::parseXML (settings->getValue (inProcessKey)))
+        for (auto* child : kept->getChildWithTagNameIterator ("PLUGIN"))
+            inProcess.addIfNotAlreadyThere (child->getStringAttribute ("id"));
 
     const auto xml = juce::parseXML (settings->getValue (pluginListKey));
     if (xml == nullptr)
@@ -322,6 +334,113 @@ void PluginManager::createInProcess (const juce::PluginDescription& description,
     juce::MessageManager::callAsync ([callback] { callback (nullptr, noFormatError); });
 }
 
+void PluginManager::createInItsOwnProcess (const juce::PluginDescription& description, double sampleRate, int blockSize,
+                                           juce::AudioPluginFormat::PluginCreationCallback callback)
+{
+   #if JUCE_LINUX || JUCE_BSD
+    sandbox::SandboxedPluginInstance::create (scan::getProbehostExecutable(), description, sampleRate, blockSize,
+                                              [callback] (std::unique_ptr<sandbox::SandboxedPluginInstance> instance, const juce::String& error)
+                                              { callback (std::move (instance), error); });
+   #else
+    // Elsewhere the plug-in runs inside the effect (see the README on macOS).
+    createInProcess (description, sampleRate, blockSize, std::move (callback));
+   #endif
+}
+
+bool PluginManager::runsInProcess (const juce::String& fileOrIdentifier)
+{
+    return inProcess.contains (fileOrIdentifier);
+}
+
+void PluginManager::setRunsInProcess (const juce::String& fileOrIdentifier, bool shouldRunInProcess)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (fileOrIdentifier.isEmpty() || runsInProcess (fileOrIdentifier) == shouldRunInProcess)
+        return;
+
+    if (shouldRunInProcess)
+        inProcess.add (fileOrIdentifier);
+    else
+        inProcess.removeString (fileOrIdentifier);
+
+    if (savesKnownList)
+        if (auto* settings = appProperties.getUserSettings())
+        {
+            juce::XmlElement xml ("PLUGINSINPROCESS");
+            for (const auto& id : inProcess)
+                xml.createNewChildElement ("PLUGIN")->setAttribute ("id", id);
+            settings->setValue (inProcessKey, &xml);
+            settings->saveIfNeeded();
+        }
+
+    // The plug-in that runs goes where the user now wants it, with its settings.
+    if (fileOrIdentifier == hostedIdentifier && hostedInstance.load() != nullptr)
+    {
+        const auto saved = getHostedPluginToSave();
+        unloadHostedPlugin();
+        hostPlugin (fileOrIdentifier, saved.state.value_or (juce::String()), Origin::restore, false);
+    }
+}
+
+void PluginManager::watchHostedProcess (juce::AudioPluginInstance& instance)
+{
+    auto* sandboxed = dynamic_cast<sandbox::SandboxedPluginInstance*> (&instance);
+    if (sandboxed == nullptr)
+        return;
+
+    sandboxed->setWaitsWithoutDeadline (waitsForEveryBlock);
+    sandboxed->onStatusChanged = [this, sandboxed, life = slot.getDispatcher().getLifetime()] (sandbox::SandboxedPluginInstance::Status status)
+    {
+        life->run ([&]
+        {
+            if (hostedInstance.load() != sandboxed)
+                return;
+
+            using Status = sandbox::SandboxedPluginInstance::Status;
+            if (status == Status::running)
+            {
+                setAvailability (Availability::running);
+                notifyListeners();
+            }
+            else
+            {
+                setAvailability (status == Status::crashed ? Availability::crashed : Availability::stoppedResponding);
+            }
+        });
+    };
+}
+
+void PluginManager::reloadHostedPlugin()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    auto* sandboxed = dynamic_cast<sandbox::SandboxedPluginInstance*> (hostedInstance.load());
+    if (sandboxed == nullptr || sandboxed->getStatus() == sandbox::SandboxedPluginInstance::Status::running)
+        return;
+
+    sandboxed->reload ([this, sandboxed, life = slot.getDispatcher().getLifetime()] (const juce::String& error)
+    {
+        life->run ([&]
+        {
+            if (error.isNotEmpty() && hostedInstance.load() == sandboxed)
+                showLoadFailed (sandboxed->getName() + " could not be reloaded: " + error);
+        });
+    });
+}
+
+bool PluginManager::hostedPluginFailed() const noexcept
+{
+    const auto* sandboxed = dynamic_cast<const sandbox::SandboxedPluginInstance*> (hostedInstance.load());
+    return sandboxed != nullptr && sandboxed->getStatus() != sandbox::SandboxedPluginInstance::Status::running;
+}
+
+void PluginManager::setWaitsForEveryBlock (bool shouldWait)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    waitsForEveryBlock = shouldWait;
+    if (auto* sandboxed = dynamic_cast<sandbox::SandboxedPluginInstance*> (hostedInstance.load()))
+        sandboxed->setWaitsWithoutDeadline (shouldWait);
+}
+
 void PluginManager::pluginCreated (std::unique_ptr<juce::AudioPluginInstance> instance, const juce::String& error, const juce::String& fileOrIdentifier, int request)
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -354,6 +473,7 @@ void PluginManager::pluginCreated (std::unique_ptr<juce::AudioPluginInstance> in
 
     ignoreHostedChangesForAMoment();
     instance->addListener (this);
+    watchHostedProcess (*instance);
 
     const auto sampleRate = slot.getPlaybackRate() > 0.0 ? slot.getPlaybackRate() : 44100.0;
     const auto blockSize = slot.getPlaybackBlockSize() > 0 ? slot.getPlaybackBlockSize() : 512;
@@ -381,12 +501,14 @@ void PluginManager::pluginCreated (std::unique_ptr<juce::AudioPluginInstance> in
 
 void PluginManager::setAvailability (Availability newAvailability)
 {
-    const auto wasUnavailable = availability == Availability::unavailable;
-    availability = newAvailability;
+    const auto saysWhy = [] (Availability a)
+    { return a == Availability::unavailable || a == Availability::crashed || a == Availability::stoppedResponding; };
+    const auto old = std::exchange (availability, newAvailability);
 
-    // Whoever shows the plug-in (or says it is missing) hears of it going missing, and of the
-    // message going away again; a plug-in that arrives is announced with its instance.
-    if (wasUnavailable != (newAvailability == Availability::unavailable) && newAvailability != Availability::running)
+    // Whoever shows the plug-in (or says why it is not there) hears of it going missing or
+    // failing, and of the message going away again; a plug-in that arrives is announced with
+    // its instance.
+    if (old != newAvailability && (saysWhy (old) || saysWhy (newAvailability)) && newAvailability != Availability::running)
         notifyListeners();
 }
 

@@ -3,6 +3,7 @@
 #include "foundation/state/Broadcaster.h"
 
 #include "HostedPluginSlot.h"
+#include "PluginFormats.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -48,6 +49,8 @@ public:
         loading,     // being created
         running,     // hosted
         unavailable, // not on the known list, or it failed to load: its values are kept
+        crashed,     // its process died: the slot passes its input until it is reloaded or removed
+        stoppedResponding, // its process hung and was ended: the same
     };
 
     /**
@@ -64,6 +67,8 @@ public:
 
     static constexpr auto loadFailedTitle = "Plugin Load Failed";
     static constexpr auto notAvailableSuffix = " is not available";
+    static constexpr auto crashedSuffix = " crashed";
+    static constexpr auto stoppedRespondingSuffix = " stopped responding";
     static constexpr auto noFormatError = "No compatible plug-in format exists for this plug-in";
 
     explicit PluginManager (HostedPluginSlot& slot);
@@ -137,6 +142,30 @@ public:
     void createInProcess (const juce::PluginDescription& description, double sampleRate, int blockSize,
                           juce::AudioPluginFormat::PluginCreationCallback callback);
 
+    /** The creation in a process of its own (Probehost hosting it), where the platform has it. */
+    void createInItsOwnProcess (const juce::PluginDescription& description, double sampleRate, int blockSize,
+                                       juce::AudioPluginFormat::PluginCreationCallback callback);
+
+    /**
+        Whether this plug-in runs inside the effect's process rather than in its own; the user's
+        choice, kept in the settings file by file or identifier. Message thread.
+    */
+    bool runsInProcess (const juce::String& fileOrIdentifier);
+    void setRunsInProcess (const juce::String& fileOrIdentifier, bool inProcess);
+
+    /**
+        Message thread: the hosted plug-in whose process crashed or stopped responding, started
+        again with its last settings, at the current rate and block size. Its editor comes back
+        through the listeners.
+    */
+    void reloadHostedPlugin();
+
+    /** Whether the hosted plug-in's process crashed or stopped responding. Any thread. */
+    bool hostedPluginFailed() const noexcept;
+
+    /** In our renderer every block waits for the hosted plug-in, however long it takes. Message thread. */
+    void setWaitsForEveryBlock (bool shouldWait);
+
     juce::AudioPluginFormatManager& getFormatManager() noexcept { return formatManager; }
     juce::KnownPluginList& getKnownPluginList() noexcept { return knownPluginList; }
 
@@ -179,6 +208,7 @@ private:
     void notifyListeners();
     void hostedPluginChangedState();
     void userChangedHostedPlugin();
+    void watchHostedProcess (juce::AudioPluginInstance& instance);
 
     juce::ApplicationProperties appProperties;
     juce::AudioPluginFormatManager formatManager;
@@ -186,7 +216,13 @@ private:
     HostedPluginSlot& slot;
     std::unique_ptr<LoadFailedAlert> messageBox;
     InstanceCreator instanceCreator = [this] (const auto& description, double rate, int block, auto callback)
-    { createInProcess (description, rate, block, std::move (callback)); };
+    {
+        // A format of ours alone (none in the product, a test's) cannot be created in Probehost.
+        if (runsInProcess (description.fileOrIdentifier) || ! hosting::isOneOfOurFormats (description.pluginFormatName))
+            createInProcess (description, rate, block, std::move (callback));
+        else
+            createInItsOwnProcess (description, rate, block, std::move (callback));
+    };
     juce::ListenerList<Listener> listeners;
     juce::String lastLoadError;
 
@@ -205,6 +241,8 @@ private:
     int latestRequest = 0;
     bool settingValues = false;
     bool savesKnownList = true;
+    bool waitsForEveryBlock = false;
+    juce::StringArray inProcess;
     Availability availability = Availability::none;
 
     // The hosted node with the identifier it was created for, for saves on any thread.

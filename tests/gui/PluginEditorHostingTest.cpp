@@ -273,8 +273,9 @@ TEST_F (EditorHosting, AReplacedOrRemovedPluginNeverLeavesItsEditorBehind)
         EXPECT_EQ (window().getContentComponent(), nullptr);
         if (next.isNotEmpty())
         {
-            // The new plug-in has no editor of its own: no window.
-            EXPECT_TRUE (isHosted (withoutEditor));
+            // The new plug-in has no editor of its own: no window. It runs in a process of its
+            // own, so it arrives a moment after the old one has gone.
+            EXPECT_TRUE (test::pumpUntil ([&] { return isHosted (withoutEditor); }, 5000));
             EXPECT_FALSE (window().isVisible());
         }
     }
