@@ -494,7 +494,8 @@ void SandboxedPluginInstance::processPiece (juce::AudioBuffer<float>& buffer, in
             const auto* y = fromPlugin[ch];
             for (int i = 0; i < numSamples; ++i)
             {
-                mix = juce::jmin (1.0f, mix + mixStep);
+                // Ends exactly on the plug-in, whatever the rounding of the steps.
+                mix = mix + mixStep > 1.0f - 0.5f * mixStep ? 1.0f : mix + mixStep;
                 out[i] = d[i] + mix * (y[i] - d[i]);
             }
             lastDifference[ch] = y[numSamples - 1] - d[numSamples - 1];
@@ -503,7 +504,7 @@ void SandboxedPluginInstance::processPiece (juce::AudioBuffer<float>& buffer, in
         {
             for (int i = 0; i < numSamples; ++i)
             {
-                mix = juce::jmax (0.0f, mix - mixStep);
+                mix = mix - mixStep < 0.5f * mixStep ? 0.0f : mix - mixStep;
                 out[i] = d[i] + mix * lastDifference[ch];
             }
         }
@@ -577,6 +578,9 @@ bool SandboxedPluginInstance::exchange (const float* const* input, int numSample
     }
     shared.parentWaiting.store (0);
 
+    // The latency the plug-in has after this block is the one its input passes at, should it
+    // fail from the next one on; the host hears of it from the connection thread.
+    passLatency.store (juce::jlimit (0, passBuffer.getNumSamples() - maxBlockSize - 1, static_cast<int> (shared.latency)), std::memory_order_relaxed);
     missedSeconds = 0.0;
     return true;
 }

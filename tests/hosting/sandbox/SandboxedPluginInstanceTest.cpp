@@ -124,3 +124,178 @@ INSTANTIATE_TEST_SUITE_P (RatesAndBlocks, SandboxAtRate,
                                              SandboxCase { 48000.0, 64 }));
 
 } // namespace brantel::sandbox
+
+namespace brantel::sandbox
+{
+namespace
+{
+    bool childIsGone (int pid)
+    {
+        // Reaped by its parent: no such process, and no zombie of ours to wait for.
+        return ::kill (pid, 0) != 0 && errno == ESRCH && ::waitpid (pid, nullptr, WNOHANG) == -1;
+    }
+
+    /** The largest step between neighbouring samples of a channel over [start, end). */
+    float largestStep (const juce::AudioBuffer<float>& buffer, int channel, int start, int end)
+    {
+        float largest = 0.0f;
+        for (int i = juce::jmax (1, start); i < end; ++i)
+            largest = juce::jmax (largest, std::abs (buffer.getSample (channel, i) - buffer.getSample (channel, i - 1)));
+        return largest;
+    }
+
+    struct SandboxFaults : ::testing::Test
+    {
+        static constexpr double sampleRate = 48000.0;
+        static constexpr int blockSize = 512;
+        static constexpr int latency = 480;
+        static constexpr float gain = 0.5f;
+    // Signals are not periodic in the latency, so that a misaligned input shows.
+
+        void start (const juce::String& fault, int faultBlock)
+        {
+            instance = createSandboxed (sampleRate, blockSize);
+            ASSERT_NE (instance, nullptr);
+            prepare (*instance, sampleRate, blockSize, testGainState (gain, latency, fault, faultBlock));
+            pid = instance->getChildProcessId();
+            ASSERT_GT (pid, 0);
+        }
+
+        /**
+            Plays the input, waiting once the first blocks have gone for the plug-in's latency to be
+            known, as it is by the time a plug-in has played a moment.
+        */
+        juce::AudioBuffer<float> playSettled (const juce::AudioBuffer<float>& input, int settleBlocks)
+        {
+            const auto settled = settleBlocks * blockSize;
+            juce::AudioBuffer<float> first (input.getNumChannels(), settled), rest (input.getNumChannels(), input.getNumSamples() - settled);
+            for (int ch = 0; ch < input.getNumChannels(); ++ch)
+            {
+                first.copyFrom (ch, 0, input, ch, 0, settled);
+                rest.copyFrom (ch, 0, input, ch, settled, rest.getNumSamples());
+            }
+            auto output = play (*instance, first, blockSize);
+            EXPECT_TRUE (pumpUntil ([&] { return instance->getLatencySamples() == latency; }, 5000));
+            const auto later = play (*instance, rest, blockSize);
+            output.setSize (output.getNumChannels(), input.getNumSamples(), true);
+            for (int ch = 0; ch < input.getNumChannels(); ++ch)
+                output.copyFrom (ch, settled, later, ch, 0, later.getNumSamples());
+            return output;
+        }
+
+        /** The input delayed by the plug-in's latency: what plays while it does not. */
+        static float delayed (const juce::AudioBuffer<float>& input, int channel, int i)
+        {
+            return i < latency ? 0.0f : input.getSample (channel, i - latency);
+        }
+
+        std::unique_ptr<SandboxedPluginInstance> instance;
+        int pid = 0;
+    };
+} // namespace
+
+TEST_F (SandboxFaults, ACrashPassesTheAlignedInputFromItsBlockThroughAFadeAndReloadBringsThePluginBack)
+{
+    constexpr int faultBlock = 30;
+    start ("crash", faultBlock);
+    instance->setWaitsWithoutDeadline (true); // every block before the crash is the plug-in's
+    juce::MemoryBlock settings;
+    instance->getStateInformation (settings);
+
+    const auto input = makeSine (2, 60 * blockSize, sampleRate, 997.0, 0.5f);
+    const auto output = playSettled (input, 10);
+    const auto crashAt = (faultBlock - 1) * blockSize;
+    const auto fadeLength = juce::roundToInt (SandboxedPluginInstance::fadeSeconds * sampleRate);
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        // Until it dies, the plug-in; from its block on, the input at the same latency.
+        for (int i = 0; i < crashAt; ++i)
+            ASSERT_EQ (output.getSample (ch, i), gain * delayed (input, ch, i)) << i;
+        for (int i = crashAt + fadeLength; i < output.getNumSamples(); ++i)
+            ASSERT_EQ (output.getSample (ch, i), delayed (input, ch, i)) << i;
+
+        // Never a step: about what a crossfade from the plug-in to the input over the same time
+        // gives (a plain switch at the crash would step by up to a quarter of full scale, four
+        // times the sine's own largest step).
+        juce::AudioBuffer<float> crossfade (1, output.getNumSamples());
+        for (int i = 0; i < output.getNumSamples(); ++i)
+        {
+            const auto m = juce::jlimit (0.0f, 1.0f, 1.0f - static_cast<float> (i - crashAt + 1) / static_cast<float> (fadeLength));
+            crossfade.setSample (0, i, delayed (input, ch, i) + m * (gain - 1.0f) * delayed (input, ch, i));
+        }
+        EXPECT_LE (largestStep (output, ch, crashAt - 8, crashAt + 2 * fadeLength),
+                   1.1f * largestStep (crossfade, 0, crashAt - 8, crashAt + 2 * fadeLength));
+    }
+
+    ASSERT_TRUE (pumpUntil ([&] { return instance->getStatus() == SandboxedPluginInstance::Status::crashed; }, 5000));
+    EXPECT_TRUE (childIsGone (pid));
+    EXPECT_EQ (instance->getLatencySamples(), latency);
+
+    // A save while it is dead writes the settings it last had, never nothing.
+    juce::MemoryBlock saved;
+    instance->getStateInformation (saved);
+    EXPECT_EQ (saved, settings);
+
+    // Reloaded: a new process, the same settings, playing at once.
+    juce::String error = "not yet";
+    instance->reload ([&] (const juce::String& e) { error = e; });
+    ASSERT_TRUE (pumpUntil ([&] { return error != "not yet"; }, 20000));
+    EXPECT_TRUE (error.isEmpty()) << error;
+    EXPECT_EQ (instance->getStatus(), SandboxedPluginInstance::Status::running);
+    EXPECT_NE (instance->getChildProcessId(), pid);
+
+    const auto again = play (*instance, input, blockSize);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = latency + fadeLength; i < crashAt; ++i)
+            ASSERT_EQ (again.getSample (ch, i), gain * delayed (input, ch, i)) << i;
+}
+
+TEST_F (SandboxFaults, AHangPassesTheInputFromTheFirstMissedBlockAndIsEndedAfterASecond)
+{
+    constexpr int faultBlock = 10;
+    start ("hang", faultBlock);
+
+    // Real time: each block waits half its duration at most.
+    const auto input = makeSine (2, 120 * blockSize, sampleRate, 997.0, 0.5f);
+    const auto output = playSettled (input, 5);
+    const auto hangAt = (faultBlock - 1) * blockSize;
+    const auto fadeLength = juce::roundToInt (SandboxedPluginInstance::fadeSeconds * sampleRate);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = hangAt + fadeLength; i < output.getNumSamples(); ++i)
+            ASSERT_EQ (output.getSample (ch, i), delayed (input, ch, i)) << i;
+
+    // More than a second of missed blocks: the child is ended.
+    ASSERT_TRUE (pumpUntil ([&] { return instance->getStatus() == SandboxedPluginInstance::Status::stoppedResponding; }, 5000));
+    EXPECT_TRUE (childIsGone (pid));
+    EXPECT_EQ (instance->getLatencySamples(), latency);
+}
+
+TEST_F (SandboxFaults, AHangWhileNoBlocksComeIsEndedWhenItsHeartbeatStops)
+{
+    constexpr int faultBlock = 2;
+    start ("hang", faultBlock);
+    play (*instance, makeSine (2, 3 * blockSize, sampleRate, 1000.0, 0.5f), blockSize);
+
+    // The transport stops with the plug-in stuck in its block: a second without its heartbeat.
+    ASSERT_TRUE (pumpUntil ([&] { return instance->getStatus() == SandboxedPluginInstance::Status::stoppedResponding; }, 5000));
+    EXPECT_TRUE (childIsGone (pid));
+}
+
+TEST_F (SandboxFaults, AnEditorThatCrashesWhenItOpensLeavesTheInstanceCrashed)
+{
+    start ("crashEditor", 0);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+    ASSERT_TRUE (pumpUntil ([&] { return instance->getStatus() == SandboxedPluginInstance::Status::crashed; }, 5000));
+    EXPECT_TRUE (childIsGone (pid));
+    editor.reset();
+
+    // Still an instance that plays: its input, at the latency it last reported (none: it never played).
+    const auto input = makeNoise (2, 4 * blockSize);
+    const auto output = play (*instance, input, blockSize);
+    EXPECT_EQ (instance->getLatencySamples(), 0);
+    for (int i = 0; i < input.getNumSamples(); ++i)
+        ASSERT_EQ (output.getSample (0, i), input.getSample (0, i)) << i;
+}
+
+} // namespace brantel::sandbox

@@ -1,6 +1,10 @@
 // A plug-in "of another maker" for the hosting tests: a stereo gain, a latency the host can
-// set as a parameter, a state that round-trips, and a small editor of its own.
+// set as a parameter, a state that round-trips, and a small editor of its own. Its state may
+// also carry a fault, for the tests of a plug-in that runs in a process of its own: a crash or
+// a hang in a chosen block after it was prepared, or a crash when its editor opens.
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <csignal>
 
 namespace
 {
@@ -57,12 +61,22 @@ public:
         delay.setSize (2, maxLatency + maximumBlockSize + 1);
         delay.clear();
         writePos = 0;
+        blocksProcessed = 0;
     }
 
     void releaseResources() override {}
 
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
     {
+        if (++blocksProcessed == faultBlock)
+        {
+            if (fault == "crash")
+                crash();
+            if (fault == "hang")
+                for (;;)
+                    juce::Thread::sleep (1000);
+        }
+
         // Latency changes take effect at a block boundary and are reported like any plug-in would.
         if (latencyParam->get() != latency)
         {
@@ -94,7 +108,12 @@ public:
     bool acceptsMidi() const override { return false; }
     bool producesMidi() const override { return false; }
     bool hasEditor() const override { return true; }
-    juce::AudioProcessorEditor* createEditor() override { return new TestGainEditor (*this, *gain); }
+    juce::AudioProcessorEditor* createEditor() override
+    {
+        if (fault == "crashEditor")
+            crash();
+        return new TestGainEditor (*this, *gain);
+    }
 
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
@@ -107,6 +126,11 @@ public:
         juce::XmlElement xml ("TestGainState");
         xml.setAttribute ("gain", static_cast<double> (gain->get()));
         xml.setAttribute ("latency", latencyParam->get());
+        if (fault.isNotEmpty())
+        {
+            xml.setAttribute ("fault", fault);
+            xml.setAttribute ("faultBlock", faultBlock);
+        }
         copyXmlToBinary (xml, dest);
     }
 
@@ -119,11 +143,24 @@ public:
                 juce::Thread::sleep (delayMs);
             gain->setValueNotifyingHost (gain->convertTo0to1 (static_cast<float> (xml->getDoubleAttribute ("gain", 1.0))));
             latencyParam->setValueNotifyingHost (latencyParam->convertTo0to1 (static_cast<float> (xml->getIntAttribute ("latency", 0))));
+            fault = xml->getStringAttribute ("fault");
+            faultBlock = xml->getIntAttribute ("faultBlock", 0);
         }
     }
 
 private:
     static constexpr int maxLatency = 20000;
+
+    [[noreturn]] static void crash()
+    {
+        // A fault of the kind a plug-in really has, not an orderly exit.
+        std::raise (SIGSEGV);
+        std::abort();
+    }
+
+    juce::String fault;
+    int faultBlock = 0;
+    int blocksProcessed = 0;
 
     juce::AudioParameterFloat* gain = nullptr;
     juce::AudioParameterInt* latencyParam = nullptr;
