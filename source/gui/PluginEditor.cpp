@@ -103,22 +103,44 @@ PluginEditor::~PluginEditor()
 void PluginEditor::showHostedPluginStatus()
 {
     auto& manager = pluginProcessor.getPluginManager();
-    const auto unavailable = manager.getAvailability() == PluginManager::Availability::unavailable;
+    using Availability = PluginManager::Availability;
+    const auto availability = manager.getAvailability();
+    const auto failed = availability == Availability::crashed || availability == Availability::stoppedResponding;
+    const auto unavailable = failed || availability == Availability::unavailable;
     const auto name = manager.getHostedPluginName();
-    const auto text = unavailable ? name + PluginManager::notAvailableSuffix : name;
+    const auto text = availability == Availability::crashed             ? name + PluginManager::crashedSuffix
+                      : availability == Availability::stoppedResponding ? name + PluginManager::stoppedRespondingSuffix
+                      : unavailable                                      ? name + PluginManager::notAvailableSuffix
+                                                                         : name;
     pluginLoader.setHostedPluginText (text);
 
-    // The window says so in place of the editor; it shows itself only when asked (OPEN).
+    // The window says so in place of the editor; it shows itself only when asked (OPEN), or
+    // where the editor it replaces was showing.
     auto* notice = dynamic_cast<UnavailablePluginNotice*> (pluginWindow.getContentComponent());
     if (unavailable && (notice == nullptr || notice->getMessage() != text))
-        pluginWindow.setContentOwned (new UnavailablePluginNotice (text), true);
+    {
+        auto* replacement = new UnavailablePluginNotice (text, failed);
+        replacement->reloadButton.onClick = [this] { pluginProcessor.getPluginManager().reloadHostedPlugin(); };
+        replacement->removeButton.onClick = [this] { closeHostedPlugin(); };
+        pluginWindow.setContentOwned (replacement, true);
+    }
     else if (! unavailable && notice != nullptr)
+    {
         pluginWindow.clearContentComponent();
+    }
 }
 
 void PluginEditor::hostedPluginChanged (juce::AudioPluginInstance* instance)
 {
+    // Back from a crash, the plug-in's editor returns where the notice was, only if it showed.
+    auto* notice = dynamic_cast<UnavailablePluginNotice*> (pluginWindow.getContentComponent());
+    const auto reloaded = notice != nullptr && notice->offersReload();
+    const auto windowWasShowing = pluginWindow.isVisible();
+
     showHostedPluginStatus();
+    const auto availability = pluginProcessor.getPluginManager().getAvailability();
+    if (availability == PluginManager::Availability::crashed || availability == PluginManager::Availability::stoppedResponding)
+        return;
 
     // An editor of any other instance belongs to a plug-in that has just been replaced or
     // removed; it goes now, while that instance still exists.
@@ -136,6 +158,9 @@ void PluginEditor::hostedPluginChanged (juce::AudioPluginInstance* instance)
         pluginWindow.setVisible (false);
         return;
     }
+
+    if (reloaded && ! windowWasShowing)
+        return;
 
     if (auto* editor = hosted->createEditorIfNeeded())
     {

@@ -15,8 +15,45 @@ namespace
     constexpr int descriptionColumnWidth = 100;
 } // namespace
 
-PluginLoaderComponent::PluginLoaderComponent (PluginManager& manager)
-    : knownPluginList (manager.getKnownPluginList()),
+/**
+    The framework's table model with one change: the menu a row opens also says whether that
+    plug-in runs inside the effect's process.
+*/
+class PluginLoaderComponent::RowMenuModel : public juce::TableListBoxModel
+{
+public:
+    RowMenuModel (PluginLoaderComponent& o, juce::TableListBoxModel& framework) : owner (o), model (framework) {}
+
+    int getNumRows() override { return model.getNumRows(); }
+    void paintRowBackground (juce::Graphics& g, int row, int width, int height, bool selected) override
+    {
+        model.paintRowBackground (g, row, width, height, selected);
+    }
+    void paintCell (juce::Graphics& g, int row, int column, int width, int height, bool selected) override
+    {
+        model.paintCell (g, row, column, width, height, selected);
+    }
+    void deleteKeyPressed (int row) override { model.deleteKeyPressed (row); }
+    void sortOrderChanged (int column, bool forwards) override { model.sortOrderChanged (column, forwards); }
+
+    void cellClicked (int row, int column, const juce::MouseEvent& e) override
+    {
+        if (! e.mods.isPopupMenu() || ! juce::isPositiveAndBelow (row, getNumRows()))
+        {
+            model.cellClicked (row, column, e);
+            return;
+        }
+        owner.createRowMenu (row).showMenuAsync (juce::PopupMenu::Options().withDeletionCheck (owner));
+    }
+
+private:
+    PluginLoaderComponent& owner;
+    juce::TableListBoxModel& model;
+};
+
+PluginLoaderComponent::PluginLoaderComponent (PluginManager& m)
+    : manager (m),
+      knownPluginList (manager.getKnownPluginList()),
       // No crash-marker file and no properties file: crash protection is the scanner program's
       // job, and the folders of a scan are not remembered.
       pluginList (manager.getFormatManager(), manager.getKnownPluginList(), juce::File(), nullptr, true)
@@ -26,6 +63,11 @@ PluginLoaderComponent::PluginLoaderComponent (PluginManager& manager)
 
     auto& table = pluginList.getTableListBox();
     table.setMultipleSelectionEnabled (false);
+    if (auto* framework = table.getModel())
+    {
+        rowMenuModel = std::make_unique<RowMenuModel> (*this, *framework);
+        table.setModel (rowMenuModel.get());
+    }
     table.getHeader().setColumnWidth (descriptionColumnId, descriptionColumnWidth);
 
     // Rows are components of the table, so their double-clicks only reach the panel this way.
@@ -59,6 +101,24 @@ void PluginLoaderComponent::onOpenPlugin()
         onPluginChosen (types.getReference (row));
 
     juce::MouseCursor::hideWaitCursor();
+}
+
+juce::PopupMenu PluginLoaderComponent::createRowMenu (int row)
+{
+    auto menu = pluginList.createMenuForRow (row);
+
+    // Excluded files come after the known plug-ins and have nothing to run.
+    const auto types = knownPluginList.getTypes();
+    if (! juce::isPositiveAndBelow (row, types.size()))
+        return menu;
+
+    const auto identifier = types.getReference (row).fileOrIdentifier;
+    const auto inside = manager.runsInProcess (identifier);
+    menu.addSeparator();
+    menu.addItem (juce::PopupMenu::Item (runInsideItem)
+                      .setTicked (inside)
+                      .setAction ([this, identifier, inside] { manager.setRunsInProcess (identifier, ! inside); }));
+    return menu;
 }
 
 void PluginLoaderComponent::setHostedPluginText (const juce::String& text)

@@ -49,12 +49,20 @@ public:
     void setHostedPluginText (const juce::String& text);
     juce::String getHostedPluginText() const { return hostedPlugin.getText(); }
 
+    /** The menu a row opens with the right mouse button: the framework's, and where the plug-in runs. */
+    juce::PopupMenu createRowMenu (int row);
+    static constexpr auto runInsideItem = "Run inside Cinderhold";
+
     static constexpr int listViewTop = 50;
     static constexpr int listViewFooterHeight = 30;
 
 private:
+    class RowMenuModel;
+
+    PluginManager& manager;
     juce::KnownPluginList& knownPluginList;
     juce::PluginListComponent pluginList;
+    std::unique_ptr<RowMenuModel> rowMenuModel;
     juce::Label hostedPlugin;
 
 public:

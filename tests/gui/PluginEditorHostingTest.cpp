@@ -4,6 +4,7 @@
 #include "GuiTestUtils.h"
 #include "TestUtils.h"
 #include "gui/PluginEditor.h"
+#include "hosting/BuiltPlugin.h"
 #include "hosting/UnavailablePluginNotice.h"
 #include "scanner/ScanTestUtils.h"
 
@@ -476,4 +477,50 @@ TEST_F (EditorHosting, TheEqPlotIsDrawnBesideTheOpenColumnNotUnderIt)
     EXPECT_TRUE (test::pumpUntil ([&] { return editor->getLocalArea (&plot, plot.getLocalBounds()).getRight() == editor->getWidth(); }, 2000));
 }
 
+} // namespace brantel
+
+namespace brantel
+{
+TEST_F (EditorHosting, APluginThatCrashesIsSaidSoWhereItsNameAndEditorWereReloadsWithItsSettingsOrIsRemoved)
+{
+    openFromBrowser (gain);
+    ASSERT_TRUE (waitForHosted (gain));
+    ASSERT_NE (shownEditor(), nullptr);
+    EXPECT_TRUE (window().isVisible());
+
+    // The plug-in, at 0.75, dies in its third block after it was prepared.
+    auto* instance = hosted();
+    const auto faulty = test::testGainVst3State (0.75f, 0, "crash", 3);
+    instance->setStateInformation (faulty.getData(), static_cast<int> (faulty.getSize()));
+    instance->prepareToPlay (sampleRate, blockSize);
+    const auto input = test::makeSine (2, 8 * blockSize, sampleRate, 1000.0, 0.25f);
+    test::processInBlocks (processor, input, blockSize);
+
+    const auto crashed = gain.name + " crashed";
+    ASSERT_TRUE (test::pumpUntil ([&] { return loader->getHostedPluginText() == crashed; }, 5000));
+    auto* notice = dynamic_cast<UnavailablePluginNotice*> (window().getContentComponent());
+    ASSERT_NE (notice, nullptr);
+    EXPECT_EQ (notice->getMessage(), crashed);
+    EXPECT_TRUE (notice->offersReload());
+    EXPECT_TRUE (window().isVisible());
+    EXPECT_EQ (hosted(), instance);
+
+    // Reload: the same instance in the graph, a new process with the settings it had, and its
+    // editor back where the notice was.
+    notice->reloadButton.triggerClick();
+    ASSERT_TRUE (test::pumpUntil ([&] { return shownEditor() != nullptr; }, 20000));
+    EXPECT_EQ (loader->getHostedPluginText(), gain.name);
+    EXPECT_EQ (hosted(), instance);
+    EXPECT_NEAR (hostedGain(), 0.75f, 1.0e-4f);
+
+    // It crashes again (its settings hold the fault); Remove takes it out, as DEACTIVATE does.
+    test::processInBlocks (processor, input, blockSize);
+    ASSERT_TRUE (test::pumpUntil ([&] { return loader->getHostedPluginText() == crashed; }, 5000));
+    notice = dynamic_cast<UnavailablePluginNotice*> (window().getContentComponent());
+    ASSERT_NE (notice, nullptr);
+    notice->removeButton.triggerClick();
+    ASSERT_TRUE (test::pumpUntil ([&] { return hosted() == nullptr; }, 5000));
+    EXPECT_TRUE (processor.getNonParams().fileOrIdentifier.get().isEmpty());
+    EXPECT_TRUE (processor.getEditHistory().canUndo());
+}
 } // namespace brantel

@@ -155,6 +155,21 @@ void addToKnownList (const juce::PluginDescription& description)
     pumpMessages (100);
 }
 
+juce::MemoryBlock testGainVst3State (float gain, int latency, const juce::String& fault, int faultBlock)
+{
+    juce::XmlElement xml ("TestGainState");
+    xml.setAttribute ("gain", static_cast<double> (gain));
+    xml.setAttribute ("latency", latency);
+    if (fault.isNotEmpty())
+    {
+        xml.setAttribute ("fault", fault);
+        xml.setAttribute ("faultBlock", faultBlock);
+    }
+    juce::MemoryBlock processorState;
+    juce::AudioProcessor::copyXmlToBinary (xml, processorState);
+    return vst3HostForm (processorState);
+}
+
 juce::MemoryBlock blockHostingTestGain (const juce::PluginDescription& testGain, float gain, int stateDelayMs)
 {
     juce::XmlElement xml ("TestGainState");

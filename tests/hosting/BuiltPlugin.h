@@ -47,4 +47,11 @@ void addToKnownList (const juce::PluginDescription& description);
 */
 juce::MemoryBlock blockHostingTestGain (const juce::PluginDescription& testGain, float gain, int stateDelayMs = 0);
 
+/**
+    TestGain's state as JUCE's VST3 hosting keeps it (its "filterState" form): a gain, a latency
+    and, for a plug-in that runs in a process of its own, a fault ("crash" or "hang" in the block
+    numbered faultBlock after it is prepared, "crashEditor" when its editor opens).
+*/
+juce::MemoryBlock testGainVst3State (float gain, int latency, const juce::String& fault = {}, int faultBlock = 0);
+
 } // namespace brantel::test

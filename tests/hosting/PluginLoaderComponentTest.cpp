@@ -143,3 +143,43 @@ TEST_F (LoaderFixture, PaintsTheBackgroundAndItsLines)
 }
 
 } // namespace brantel
+
+namespace brantel
+{
+TEST_F (LoaderFixture, ARowsMenuKeepsAPluginInsideTheEffectAndTheSettingsFileRemembersIt)
+{
+    auto& manager = processor.getPluginManager();
+    const auto types = manager.getKnownPluginList().getTypes();
+    const auto findItem = [] (const juce::PopupMenu& menu) -> std::optional<juce::PopupMenu::Item>
+    {
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            if (it.getItem().text == PluginLoaderComponent::runInsideItem)
+                return it.getItem();
+        return {};
+    };
+
+    // By default every plug-in runs in its own process.
+    auto item = findItem (loader->createRowMenu (0));
+    ASSERT_TRUE (item.has_value());
+    EXPECT_FALSE (item->isTicked);
+    item->action();
+    EXPECT_TRUE (manager.runsInProcess (types[0].fileOrIdentifier));
+    EXPECT_FALSE (manager.runsInProcess (types[1].fileOrIdentifier));
+
+    // Kept by identifier beside the known list, for every instance from now on.
+    EXPECT_TRUE (manager.getSettingsFile().loadFileAsString().contains (types[0].fileOrIdentifier));
+    {
+        PluginProcessor another;
+        EXPECT_TRUE (another.getPluginManager().runsInProcess (types[0].fileOrIdentifier));
+    }
+
+    item = findItem (loader->createRowMenu (0));
+    ASSERT_TRUE (item.has_value());
+    EXPECT_TRUE (item->isTicked);
+    item->action();
+    EXPECT_FALSE (manager.runsInProcess (types[0].fileOrIdentifier));
+
+    // An excluded file has nothing to run.
+    EXPECT_FALSE (findItem (loader->createRowMenu (2)).has_value());
+}
+} // namespace brantel

@@ -3,6 +3,7 @@
 #include "PluginInstanceStub.h"
 #include "TestUtils.h"
 #include "hosting/PluginManager.h"
+#include "hosting/sandbox/SandboxedPluginInstance.h"
 #include "scanner/ScanTestUtils.h"
 #include "processor/PluginProcessor.h"
 
@@ -692,4 +693,56 @@ TEST (PluginManagerScanning, ScansRunInTheScannerProgramAndExclusionsPersist)
     settingsFile.deleteFile();
 }
 
+} // namespace brantel
+
+namespace brantel
+{
+TEST_F (HostingFixture, EveryPluginRunsInItsOwnProcessUnlessTheUserKeepsItInside)
+{
+    const auto runsInItsOwnProcess = [this]
+    {
+        auto node = processor->getHostedNode();
+        auto* sandboxed = node != nullptr ? dynamic_cast<sandbox::SandboxedPluginInstance*> (node->getProcessor()) : nullptr;
+        return sandboxed != nullptr && sandboxed->getChildProcessId() > 0;
+    };
+
+    const auto settings = [this] { return processor->getPluginManager().getHostedPluginToSave().state.value_or ("none"); };
+
+    for (const auto* description : { &vst3, &lv2 })
+    {
+        SCOPED_TRACE (description->pluginFormatName.toStdString());
+        host (*description);
+        ASSERT_TRUE (waitForHosted ("Cinderhold Test Gain"));
+        EXPECT_TRUE (runsInItsOwnProcess());
+        test::pumpMessages (50);
+        // JUCE's LV2 hosting keeps no parameter a host sets in what it saves, in process or not.
+        if (description == &vst3)
+            setHostedParams (*processor, 0.75f, 0);
+        const auto before = settings();
+
+        // Kept inside while it runs: it comes back in process with its settings, and back out.
+        auto& manager = processor->getPluginManager();
+        manager.setRunsInProcess (description->fileOrIdentifier, true);
+        ASSERT_TRUE (test::pumpUntil ([&] { return processor->getHostedNode() != nullptr && ! runsInItsOwnProcess(); }, 10000));
+        test::pumpMessages (50);
+        EXPECT_EQ (settings(), before);
+
+        manager.setRunsInProcess (description->fileOrIdentifier, false);
+        ASSERT_TRUE (test::pumpUntil (runsInItsOwnProcess, 10000));
+        EXPECT_EQ (settings(), before);
+        if (description == &vst3)
+            EXPECT_NEAR (hostedGain (*processor), 0.75f, 1.0e-4f);
+        processor->getPluginManager().setHostedPlugin ({}, {}, PluginManager::Origin::user);
+    }
+
+    // A session saved before plug-ins had processes of their own is restored into one too.
+    host (vst3);
+    ASSERT_TRUE (waitForHosted ("Cinderhold Test Gain"));
+    juce::MemoryBlock block;
+    processor->getStateInformation (block);
+    PluginProcessor restored;
+    restored.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+    ASSERT_TRUE (test::pumpUntil ([&] { return restored.getHostedNode() != nullptr; }, 10000));
+    EXPECT_NE (dynamic_cast<sandbox::SandboxedPluginInstance*> (restored.getHostedNode()->getProcessor()), nullptr);
+}
 } // namespace brantel

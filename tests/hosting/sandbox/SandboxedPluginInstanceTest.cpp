@@ -4,6 +4,7 @@
 #include "hosting/sandbox/SandboxedPluginInstance.h"
 
 #include "TestUtils.h"
+#include "hosting/BuiltPlugin.h"
 
 #include <gtest/gtest.h>
 
@@ -15,33 +16,11 @@ using namespace test;
 
 namespace
 {
-    juce::PluginDescription testGainDescription()
-    {
-        juce::VST3PluginFormat format;
-        juce::OwnedArray<juce::PluginDescription> types;
-        format.findAllTypesForFile (types, CINDERHOLD_TEST_PLUGIN_TESTGAIN_VST3);
-        return types.isEmpty() ? juce::PluginDescription {} : *types[0];
-    }
+    juce::PluginDescription testGainDescription() { return test::describeTestGainVst3(); }
 
-    /** TestGain's state as JUCE's VST3 hosting keeps it: a gain, a latency, and a fault on a chosen block. */
     juce::MemoryBlock testGainState (double gain, int latency = 0, const juce::String& fault = {}, int faultBlock = 0)
     {
-        juce::XmlElement xml ("TestGainState");
-        xml.setAttribute ("gain", gain);
-        xml.setAttribute ("latency", latency);
-        if (fault.isNotEmpty())
-        {
-            xml.setAttribute ("fault", fault);
-            xml.setAttribute ("faultBlock", faultBlock);
-        }
-        juce::MemoryBlock processorState;
-        juce::AudioProcessor::copyXmlToBinary (xml, processorState);
-
-        juce::XmlElement hostForm ("VST3PluginState");
-        hostForm.createNewChildElement ("IComponent")->addTextElement (processorState.toBase64Encoding());
-        juce::MemoryBlock block;
-        juce::AudioProcessor::copyXmlToBinary (hostForm, block);
-        return block;
+        return test::testGainVst3State (static_cast<float> (gain), latency, fault, faultBlock);
     }
 
     std::unique_ptr<SandboxedPluginInstance> createSandboxed (double sampleRate = 48000.0, int blockSize = 512)
