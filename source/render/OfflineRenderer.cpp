@@ -172,8 +172,10 @@ OfflineRenderer::Result OfflineRenderer::render (const Options& options)
         return fail (juce::String (bitDepth) + "-bit output is not possible in " + outputFormat->getFormatName());
 
     PluginProcessor processor;
-    // What the render describes is its own business, not the user's list of plug-ins.
+    // What the render describes is its own business, not the user's list of plug-ins; and a
+    // plug-in in a process of its own is waited for at every block, however long it takes.
     processor.getPluginManager().stopSavingKnownList();
+    processor.getPluginManager().setWaitsForEveryBlock (true);
     juce::AudioProcessor::BusesLayout layout;
     const auto channelSet = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
     layout.inputBuses.add (channelSet);
@@ -269,6 +271,11 @@ OfflineRenderer::Result OfflineRenderer::render (const Options& options)
         readPos += available;
 
         processor.processBlock (buffer, midi);
+
+        // A block that the hosted plug-in did not process is not this render's.
+        if (hostedPlugin.isNotEmpty() && processor.getPluginManager().hostedPluginFailed())
+            return fail ("the hosted plug-in " + processor.getPluginManager().getHostedPluginName() + " (" + hostedPlugin
+                         + ") crashed while rendering");
 
         auto start = static_cast<int> (std::min<juce::int64> (toSkip, n));
         toSkip -= start;

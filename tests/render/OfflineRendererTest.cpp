@@ -1,4 +1,5 @@
 #include "TestUtils.h"
+#include "hosting/BuiltPlugin.h"
 #include "processor/PluginParameterState.h"
 #include "processor/PluginProcessor.h"
 #include "render/OfflineRenderer.h"
@@ -192,6 +193,7 @@ namespace
         const char* name;
         bool viaPreset;     // otherwise through a saved state block
         bool pluginIsThere; // otherwise the file it names is missing
+        bool crashes = false; // in its fifth block
     };
 
     void PrintTo (const HostedRenderCase& c, std::ostream* os) { *os << c.name; }
@@ -232,7 +234,7 @@ TEST_P (HostedPluginRender, RendersThroughThePluginOrFailsNamingIt)
 
     // A copy of its own, so that only the scanner program can tell the renderer what it is.
     const auto bundle = test::copyVst3Bundle (juce::File (CINDERHOLD_TEST_PLUGIN_TESTGAIN_VST3), folder.getFile(), "Hosted Gain");
-    const auto hostedState = testGainStateAt (bundle, 0.5f);
+    const auto hostedState = c.crashes ? test::testGainVst3State (0.5f, 0, "crash", 5).toBase64Encoding() : testGainStateAt (bundle, 0.5f);
     ASSERT_TRUE (hostedState.isNotEmpty());
     const auto named = c.pluginIsThere ? bundle : folder.getFile().getChildFile ("Gone Gain.vst3");
 
@@ -289,10 +291,12 @@ TEST_P (HostedPluginRender, RendersThroughThePluginOrFailsNamingIt)
     for (const auto& f : userFiles)
         EXPECT_EQ (bytesOf (f), before[i++]) << f.getFullPathName() << " changed";
 
-    if (! c.pluginIsThere)
+    if (! c.pluginIsThere || c.crashes)
     {
         EXPECT_NE (code, 0);
         EXPECT_TRUE (output.contains (named.getFullPathName())) << output;
+        if (c.crashes)
+            EXPECT_TRUE (output.contains ("Cinderhold Test Gain") && output.contains ("crashed")) << output;
         EXPECT_EQ (output.trim().indexOfChar ('\n'), -1) << output;
         EXPECT_FALSE (out.exists());
         return;
@@ -318,7 +322,8 @@ TEST_P (HostedPluginRender, RendersThroughThePluginOrFailsNamingIt)
 INSTANTIATE_TEST_SUITE_P (CinderholdRender, HostedPluginRender,
                           ::testing::Values (HostedRenderCase { "Preset", true, true }, HostedRenderCase { "State", false, true },
                                              HostedRenderCase { "PresetNamingAMissingFile", true, false },
-                                             HostedRenderCase { "StateNamingAMissingFile", false, false }),
+                                             HostedRenderCase { "StateNamingAMissingFile", false, false },
+                                             HostedRenderCase { "PresetWhosePluginCrashes", true, true, true }),
                           [] (const auto& info) { return std::string (info.param.name); });
 
 } // namespace brantel
