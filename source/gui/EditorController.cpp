@@ -35,6 +35,7 @@ EditorController::EditorController (PluginEditor& owner, PluginProcessor& p)
     };
     editor.getToolbar().getPluginsButton().onClick = [this] { showBrowserColumn (true); };
     loader.closeButton.onClick = [this] { showBrowserColumn (false); };
+    loader.reloadButton.onClick = [this] { processor.getPluginManager().reloadHostedPlugin(); };
 
     auto& params = processor.getParams();
     auto& listeners = processor.getState().getParameterListeners();
@@ -54,7 +55,7 @@ EditorController::~EditorController()
     stopTimer();
 
     auto& loader = editor.getPluginLoader();
-    for (auto* button : { &loader.openButton, &loader.deactivateButton, &loader.closeButton, &editor.getToolbar().getPluginsButton() })
+    for (auto* button : { &loader.openButton, &loader.deactivateButton, &loader.closeButton, &loader.reloadButton, &editor.getToolbar().getPluginsButton() })
         button->onClick = nullptr;
 }
 
@@ -91,9 +92,7 @@ void EditorController::restoreGUIActivePlugin()
 
 void EditorController::showBrowserColumn (bool shouldShow)
 {
-    auto& loader = editor.getPluginLoader();
-    for (auto* button : { &loader.openButton, &loader.deactivateButton, &loader.closeButton })
-        button->setVisible (shouldShow);
+    editor.getPluginLoader().showButtons (shouldShow);
     editor.getToolbar().getPluginsButton().setVisible (! shouldShow);
     editor.resized();
 }

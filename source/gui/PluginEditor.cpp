@@ -112,7 +112,7 @@ void PluginEditor::showHostedPluginStatus()
                       : availability == Availability::stoppedResponding ? name + PluginManager::stoppedRespondingSuffix
                       : unavailable                                      ? name + PluginManager::notAvailableSuffix
                                                                          : name;
-    pluginLoader.setHostedPluginText (text);
+    pluginLoader.setHostedPluginText (text, failed);
 
     // The window says so in place of the editor; it shows itself only when asked (OPEN), or
     // where the editor it replaces was showing.

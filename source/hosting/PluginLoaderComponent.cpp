@@ -82,6 +82,7 @@ PluginLoaderComponent::PluginLoaderComponent (PluginManager& m)
     addAndMakeVisible (openButton);
     addAndMakeVisible (deactivateButton);
     addAndMakeVisible (closeButton);
+    addChildComponent (reloadButton);
 }
 
 PluginLoaderComponent::~PluginLoaderComponent()
@@ -121,11 +122,22 @@ juce::PopupMenu PluginLoaderComponent::createRowMenu (int row)
     return menu;
 }
 
-void PluginLoaderComponent::setHostedPluginText (const juce::String& text)
+void PluginLoaderComponent::setHostedPluginText (const juce::String& text, bool offersReload)
 {
     hostedPlugin.setText (text, juce::dontSendNotification);
     hostedPlugin.setTooltip (text);
-    hostedPlugin.setVisible (text.isNotEmpty());
+    hostedPlugin.setVisible (text.isNotEmpty() && deactivateButton.isVisible());
+    reloadButton.setVisible (offersReload && deactivateButton.isVisible());
+    wantsReload = offersReload;
+    resized();
+}
+
+void PluginLoaderComponent::showButtons (bool shouldShow)
+{
+    for (auto* button : { &openButton, &deactivateButton, &closeButton })
+        button->setVisible (shouldShow);
+    hostedPlugin.setVisible (shouldShow && hostedPlugin.getText().isNotEmpty());
+    reloadButton.setVisible (shouldShow && wantsReload);
 }
 
 void PluginLoaderComponent::mouseDoubleClick (const juce::MouseEvent&)
@@ -141,8 +153,10 @@ void PluginLoaderComponent::resized()
     openButton.setBounds (10, 10, 50, 30);
     deactivateButton.setBounds (76, 10, 86, 30);
     closeButton.setBounds (w - 40, 10, 30, 30);
-    // Between DEACTIVATE and CLOSE; a long name fits in two lines.
-    hostedPlugin.setBounds (170, 10, juce::jmax (0, w - 40 - 6 - 170), 30);
+    // Between DEACTIVATE and CLOSE, after Reload when it is offered; a long name fits in two lines.
+    reloadButton.setBounds (170, 10, 60, 30);
+    const auto nameLeft = wantsReload ? 236 : 170;
+    hostedPlugin.setBounds (nameLeft, 10, juce::jmax (0, w - 40 - 6 - nameLeft), 30);
     hostedPlugin.setFont (juce::Font (13.0f));
     hostedPlugin.setColour (juce::Label::textColourId, findColour (hostedTextColourId));
 

@@ -45,8 +45,11 @@ public:
     /** Called with the plug-in the user opens; may be empty. */
     std::function<void (const juce::PluginDescription&)> onPluginChosen;
 
-    /** What the top row says of the hosted plug-in: its name, or that it is not available. */
-    void setHostedPluginText (const juce::String& text);
+    /**
+        What the top row says of the hosted plug-in: its name, or that it is not available; for
+        one that crashed or stopped responding, with Reload beside it (DEACTIVATE removes it).
+    */
+    void setHostedPluginText (const juce::String& text, bool offersReload = false);
     juce::String getHostedPluginText() const { return hostedPlugin.getText(); }
 
     /** The menu a row opens with the right mouse button: the framework's, and where the plug-in runs. */
@@ -64,11 +67,16 @@ private:
     juce::PluginListComponent pluginList;
     std::unique_ptr<RowMenuModel> rowMenuModel;
     juce::Label hostedPlugin;
+    bool wantsReload = false;
 
 public:
     juce::TextButton openButton { "OPEN" };
     juce::TextButton deactivateButton { "DEACTIVATE" };
     juce::TextButton closeButton { "CLOSE" };
+    juce::TextButton reloadButton { "Reload" };
+
+    /** The top row's buttons, with the browser column, or none. */
+    void showButtons (bool shouldShow);
 
     /** The framework's table and options button, for the editor and tests. */
     juce::PluginListComponent& getPluginListComponent() noexcept { return pluginList; }
