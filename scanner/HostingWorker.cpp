@@ -8,6 +8,7 @@
 #include <numeric>
 #include <poll.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -21,7 +22,7 @@ namespace
     using Clock = std::chrono::steady_clock;
 
     // What the plug-in reports is passed on at most this often.
-    constexpr int noticeIntervalMs = 20;
+    constexpr int noticeIntervalMs = 50;
 
     // Once the effect has gone, the plug-in has this long to let the program quit.
     constexpr int quitGraceMs = 2000;
@@ -132,8 +133,10 @@ void HostingWorker::effectGone()
 void HostingWorker::processBlocks()
 {
     juce::Thread::setCurrentThreadName ("Hosted plug-in audio");
+    audioThreadId.store (std::this_thread::get_id());
     auto seen = shared->request.load();
     auto schedulingChange = shared->audioSchedulingChange.load();
+    int onCpu = -1;
     juce::MidiBuffer midi;
     midi.ensureSize (4096);
 
@@ -158,6 +161,15 @@ void HostingWorker::processBlocks()
             parameters.sched_priority = static_cast<int> (packed & 0xffff);
             // Refused without the right to real-time scheduling: this thread then runs as it is.
             ::pthread_setschedparam (::pthread_self(), static_cast<int> (packed >> 16), &parameters);
+        }
+
+        if (const auto cpu = shared->parentCpu; cpu >= 0 && cpu != onCpu && cpu < CPU_SETSIZE)
+        {
+            cpu_set_t set;
+            CPU_ZERO (&set);
+            CPU_SET (cpu, &set);
+            if (::sched_setaffinity (0, sizeof (set), &set) == 0)
+                onCpu = cpu;
         }
 
         juce::ScopedNoDenormals noDenormals;
@@ -188,6 +200,7 @@ void HostingWorker::processBlocks()
             }
         }
 
+        shared->finishedAtNs = std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now().time_since_epoch()).count();
         shared->done.store (seen);
         if (shared->parentWaiting.load() != 0)
             wake (shared->done);
@@ -552,7 +565,8 @@ void HostingWorker::audioProcessorParameterChanged (juce::AudioProcessor*, int i
     if (index < 0 || index >= numParameters)
         return;
     parameterSlots[index].changed.store (true);
-    if (! ignoringChanges.load())
+    // What a plug-in reports while it processes (its meters, mostly) is its own, not the user's.
+    if (! ignoringChanges.load() && std::this_thread::get_id() != audioThreadId.load())
         parametersChangedByUser.store (true);
     parametersChanged.store (true);
 }

@@ -82,6 +82,7 @@ private:
     // The plug-in as the connection thread reads it for notices, once its slots exist.
     std::atomic<juce::AudioPluginInstance*> noticesFrom { nullptr };
     std::atomic<bool> parametersChangedByUser { false };
+    std::atomic<std::thread::id> audioThreadId {};
 
     void applyParameter (uint32_t index, uint32_t version, float value);
     static void writeValues (sandbox::PayloadWriter& out, juce::AudioPluginInstance& plugin, const std::vector<int>& indices);

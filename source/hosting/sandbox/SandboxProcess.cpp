@@ -229,8 +229,9 @@ void SandboxProcess::run()
     for (;;)
     {
         pollfd fds[2] = { { socket, POLLIN, 0 }, { wakePipe[0], POLLIN, 0 } };
-        const auto untilBeat = std::chrono::duration_cast<std::chrono::milliseconds> (nextBeat - Clock::now()).count();
-        ::poll (fds, 2, static_cast<int> (juce::jlimit<int64_t> (0, idleIntervalMs, untilBeat)));
+        // Rounded up: a poll of no time at all would spin through the last millisecond.
+        const auto untilBeat = std::chrono::duration_cast<std::chrono::microseconds> (nextBeat - Clock::now()).count() / 1000 + 1;
+        ::poll (fds, 2, static_cast<int> (juce::jlimit<int64_t> (1, idleIntervalMs, untilBeat)));
 
         if (fds[1].revents != 0)
         {

@@ -44,8 +44,11 @@ public:
         std::function<void (SandboxProcess&)> idle;
     };
 
-    /** How often the connection thread passes on what waits to be sent (parameter changes). */
-    static constexpr int idleIntervalMs = 20;
+    /**
+        How often the connection thread passes on what waits to be sent: parameter changes that
+        no block took (blocks carry them as they come).
+    */
+    static constexpr int idleIntervalMs = heartbeatIntervalMs;
 
     /** Sends a frame that needs no reply. */
     bool notify (Message kind, juce::MemoryBlock payload);

@@ -104,11 +104,16 @@ struct SharedBlock
         uint32_t version;
         float value;
     };
+    // The processor the parent's audio thread is on: the child's runs there too, so that handing
+    // a block over is a switch between two threads rather than a wake-up of another processor.
+    int32_t parentCpu;
     int32_t numParameterChanges;
     ParameterChange parameterChanges[maxParameterChangesPerBlock];
 
-    // Written by the child before done: the latency it reports after the block.
+    // Written by the child before done: the latency it reports after the block, and when it
+    // finished it (the steady clock's nanoseconds, the same clock in both processes).
     int32_t latency;
+    int64_t finishedAtNs;
 
     alignas (64) float audio[maxChannels][maxBlockSize];
 };

@@ -4,6 +4,7 @@
 #include "hosting/PluginFormats.h"
 
 #include <pthread.h>
+#include <sched.h>
 
 namespace brantel::sandbox
 {
@@ -11,8 +12,9 @@ namespace
 {
     using Clock = std::chrono::steady_clock;
 
-    // A block that comes back at once is caught without sleeping; a longer wait sleeps.
-    constexpr int64_t spinNs = 3000;
+    // A block that comes back within a child's usual round trip is caught without sleeping, which
+    // would add the audio thread's own wake-up to it; a longer wait sleeps.
+    constexpr int64_t spinNs = 30000;
 
     // A parameter's text for another value than its own is asked for, and not waited for long.
     constexpr int textRequestTimeoutMs = 200;
@@ -534,6 +536,7 @@ bool SandboxedPluginInstance::exchange (const float* const* input, int numSample
     for (int ch = 0; ch < numInputs; ++ch)
         std::memcpy (shared.audio[ch], input[ch], sizeof (float) * static_cast<size_t> (numSamples));
     shared.numSamples = numSamples;
+    shared.parentCpu = ::sched_getcpu();
     takeParameterChanges (shared);
     shared.flags = resetPending.exchange (false, std::memory_order_relaxed) ? SharedBlock::resetFirst : 0u;
     auto* head = getPlayHead();
@@ -549,8 +552,11 @@ bool SandboxedPluginInstance::exchange (const float* const* input, int numSample
                                                                                  : static_cast<int64_t> (0.5e9 * numSamples / rate);
     const auto started = Clock::now();
 
-    while (shared.done.load (std::memory_order_acquire) != sequence && nanosecondsSince (started) < spinNs)
-        {}
+    // Spinning pays only while the child usually answers within the spin; otherwise the wait
+    // sleeps at once.
+    if (usualRoundTripNs < static_cast<double> (spinNs))
+        while (shared.done.load (std::memory_order_acquire) != sequence && nanosecondsSince (started) < spinNs)
+            {}
 
     for (;;)
     {
@@ -577,6 +583,9 @@ bool SandboxedPluginInstance::exchange (const float* const* input, int numSample
         wait (shared.done, done, remaining);
     }
     shared.parentWaiting.store (0);
+    // How long the child took, whether this thread spun or slept meanwhile.
+    const auto answeredAfter = shared.finishedAtNs - std::chrono::duration_cast<std::chrono::nanoseconds> (started.time_since_epoch()).count();
+    usualRoundTripNs += 0.1 * (static_cast<double> (answeredAfter) - usualRoundTripNs);
 
     // The latency the plug-in has after this block is the one its input passes at, should it
     // fail from the next one on; the host hears of it from the connection thread.

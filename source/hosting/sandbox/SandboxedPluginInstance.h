@@ -174,6 +174,7 @@ private:
     float mixStep = 1.0f;
     float lastDifference[maxChannels] {};
     double missedSeconds = 0.0;
+    double usualRoundTripNs = 0.0; // a running mean of the blocks the child answered
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SandboxedPluginInstance)
 };
