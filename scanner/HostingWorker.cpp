@@ -425,6 +425,10 @@ void HostingWorker::created (const Frame& request, std::unique_ptr<juce::AudioPl
 
     instance = std::move (made);
     instance->setPlayHead (playHead.get());
+    // Asked before the plug-in has any settings: JUCE's VST3 hosting makes the plug-in's view
+    // to find out, and a plug-in whose editor fails with its settings should fail only when
+    // the user opens it.
+    const auto hasEditor = instance->hasEditor();
     numParameters = instance->getParameters().size();
     parameterSlots = std::make_unique<ParameterSlot[]> (static_cast<size_t> (juce::jmax (1, numParameters)));
     if (state != nullptr && state->getSize() > 0)
@@ -441,7 +445,7 @@ void HostingWorker::created (const Frame& request, std::unique_ptr<juce::AudioPl
         .text (instance->getName())
         .integer (instance->getMainBusNumInputChannels())
         .integer (instance->getMainBusNumOutputChannels())
-        .integer (instance->hasEditor() ? 1 : 0)
+        .integer (hasEditor ? 1 : 0)
         .number (instance->getTailLengthSeconds())
         .integer (latency)
         .integer (numParameters);

@@ -275,6 +275,13 @@ TEST_F (SandboxFaults, AnEditorThatCrashesWhenItOpensLeavesTheInstanceCrashed)
     EXPECT_EQ (instance->getLatencySamples(), 0);
     for (int i = 0; i < input.getNumSamples(); ++i)
         ASSERT_EQ (output.getSample (0, i), input.getSample (0, i)) << i;
+
+    // Reloaded, it plays again (until its editor is opened once more).
+    juce::String error = "not yet";
+    instance->reload ([&] (const juce::String& e) { error = e; });
+    ASSERT_TRUE (pumpUntil ([&] { return error != "not yet"; }, 20000));
+    EXPECT_TRUE (error.isEmpty()) << error;
+    EXPECT_EQ (instance->getStatus(), SandboxedPluginInstance::Status::running);
 }
 
 } // namespace brantel::sandbox
