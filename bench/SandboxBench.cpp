@@ -102,18 +102,30 @@ namespace
         return total;
     }
 
-    /** Runs the function once a block's time for this long; the time the machine gives it. */
+    /**
+        Runs the function once a block's time for this long on an audio thread of its own, while
+        this thread runs the message loop, as a host's threads do (the plug-ins' timers and
+        messages run meanwhile, in process or not).
+    */
     void paced (int blockSamples, double seconds, const std::function<void()>& block)
     {
-        const auto period = std::chrono::nanoseconds (static_cast<int64_t> (1.0e9 * blockSamples / hostRate));
-        auto next = Clock::now();
-        const auto end = next + std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (seconds));
-        while (next < end)
-        {
-            block();
-            next += period;
-            std::this_thread::sleep_until (next);
-        }
+        std::atomic<bool> finished { false };
+        std::thread audio ([&]
+                           {
+                               const auto period = std::chrono::nanoseconds (static_cast<int64_t> (1.0e9 * blockSamples / hostRate));
+                               auto next = Clock::now();
+                               const auto end = next + std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (seconds));
+                               while (next < end)
+                               {
+                                   block();
+                                   next += period;
+                                   std::this_thread::sleep_until (next);
+                               }
+                               finished.store (true);
+                           });
+        while (! finished.load())
+            pump (50);
+        audio.join();
     }
 
     std::string loadAverage()
