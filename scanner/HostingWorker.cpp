@@ -540,28 +540,37 @@ void HostingWorker::sendPendingNotices()
             send (socket, Frame { Message::latencyChanged, 0, notice.take() });
         }
 
-    auto* plugin = noticesFrom.load();
-    if (plugin != nullptr && parametersChanged.exchange (false))
-    {
-        // Taken before the values are read: a change meanwhile is sent next time.
-        const auto byUser = parametersChangedByUser.exchange (false);
-        std::vector<int> indices;
-        for (int i = 0; i < numParameters; ++i)
-            if (parameterSlots[i].changed.exchange (false))
-                indices.push_back (i);
-
-        PayloadWriter changed;
-        changed.integer (byUser ? 1 : 0);
-        writeValues (changed, *plugin, indices);
-        const std::lock_guard<std::mutex> lock (sendMutex);
-        send (socket, Frame { Message::parameterValues, 0, changed.take() });
-    }
+    // A plug-in's parameters and their texts are read on the message thread, where its own
+    // editor and controller expect to be asked.
+    if (noticesFrom.load() != nullptr && parametersChanged.exchange (false))
+        juce::MessageManager::callAsync ([this] { sendParameterValues(); });
 
     if (stateChanged.exchange (false))
     {
         const std::lock_guard<std::mutex> lock (sendMutex);
         send (socket, Frame { Message::stateChanged, 0, {} });
     }
+}
+
+void HostingWorker::sendParameterValues()
+{
+    if (instance == nullptr)
+        return;
+
+    // Taken before the values are read: a change meanwhile is sent next time.
+    const auto byUser = parametersChangedByUser.exchange (false);
+    std::vector<int> indices;
+    for (int i = 0; i < numParameters; ++i)
+        if (parameterSlots[i].changed.exchange (false))
+            indices.push_back (i);
+    if (indices.empty())
+        return;
+
+    PayloadWriter changed;
+    changed.integer (byUser ? 1 : 0);
+    writeValues (changed, *instance, indices);
+    const std::lock_guard<std::mutex> lock (sendMutex);
+    send (socket, Frame { Message::parameterValues, 0, changed.take() });
 }
 
 void HostingWorker::audioProcessorParameterChanged (juce::AudioProcessor*, int index, float)

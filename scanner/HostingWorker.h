@@ -45,6 +45,7 @@ private:
     void setState (const juce::MemoryBlock& state);
     void effectGone();
     void sendPendingNotices();
+    void sendParameterValues();
 
     void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override;
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override;

@@ -318,7 +318,6 @@ SandboxedPluginInstance::SandboxedPluginInstance (std::shared_ptr<Link> l, const
       link (std::move (l))
 {
     delayed.setSize (maxChannels, maxBlockSize);
-    allocatePassBuffer (started.latency);
     for (size_t i = 0; i < started.parameters.size(); ++i)
     {
         auto parameter = std::make_unique<Parameter> (*this, static_cast<int> (i), started.parameters[i]);
@@ -347,6 +346,7 @@ void SandboxedPluginInstance::adopt (std::unique_ptr<SandboxProcess> newProcess,
         const juce::ScopedLock lock (getCallbackLock());
         link->owner = this;
         old = std::exchange (process, std::move (newProcess));
+        allocatePassBuffer (started.latency);
         missedSeconds = 0.0;
         missedTooLong.store (false);
         offlineSent.store (! offline.load());
@@ -839,23 +839,22 @@ void SandboxedPluginInstance::reload (std::function<void (const juce::String&)> 
     // first block.
     const auto blockSize = preparedBlockSize > 0 ? preparedBlockSize : maxBlockSize;
     start (link, executable, description, rate, blockSize, &state,
-           [l = link, done] (std::unique_ptr<SandboxProcess> newProcess, const Started& started, const juce::String& error)
+           [this, l = link, done] (std::unique_ptr<SandboxProcess> newProcess, const Started& started, const juce::String& error)
            {
-               auto found = false;
-               l->withOwner ([&] (SandboxedPluginInstance&) { found = true; });
-               if (! found)
+               // On the message thread, as this instance's deletion is: still here now, still here after.
+               auto here = false;
+               l->withOwner ([&] (SandboxedPluginInstance& owner) { here = &owner == this; });
+               if (! here)
                    return;
-               auto* owner = l->owner;
                if (error.isNotEmpty())
                {
                    done (error);
                    return;
                }
-               owner->allocatePassBuffer (started.latency);
-               owner->adopt (std::move (newProcess), started);
+               adopt (std::move (newProcess), started);
                // A reset, so the new plug-in starts from silence, and it fades in from the delayed input.
-               owner->resetPending.store (true);
-               owner->setStatus (Status::running);
+               resetPending.store (true);
+               setStatus (Status::running);
                done ({});
            });
 }
