@@ -128,6 +128,20 @@ namespace
         audio.join();
     }
 
+    /** TestGain's state, as JUCE's VST3 hosting keeps it, crashing in the given block. */
+    juce::MemoryBlock crashingTestGainState (int faultBlock)
+    {
+        juce::XmlElement xml ("TestGainState");
+        xml.setAttribute ("fault", "crash");
+        xml.setAttribute ("faultBlock", faultBlock);
+        juce::MemoryBlock inner, hostForm;
+        juce::AudioProcessor::copyXmlToBinary (xml, inner);
+        juce::XmlElement host ("VST3PluginState");
+        host.createNewChildElement ("IComponent")->addTextElement (inner.toBase64Encoding());
+        juce::AudioProcessor::copyXmlToBinary (host, hostForm);
+        return hostForm;
+    }
+
     std::string loadAverage()
     {
         return juce::File ("/proc/loadavg").loadFileAsString().trim().toStdString();
@@ -262,15 +276,8 @@ static void SandboxCrashNotice (benchmark::State& state)
             bool told = false;
             instance->onStatusChanged = [&] (SandboxedPluginInstance::Status) { told = true; };
 
-            juce::XmlElement xml ("TestGainState");
-            xml.setAttribute ("fault", "crash");
-            xml.setAttribute ("faultBlock", 3);
-            juce::MemoryBlock inner, hostForm;
-            juce::AudioProcessor::copyXmlToBinary (xml, inner);
-            juce::XmlElement host ("VST3PluginState");
-            host.createNewChildElement ("IComponent")->addTextElement (inner.toBase64Encoding());
-            juce::AudioProcessor::copyXmlToBinary (host, hostForm);
-            instance->setStateInformation (hostForm.getData(), static_cast<int> (hostForm.getSize()));
+            const auto faulty = crashingTestGainState (3);
+            instance->setStateInformation (faulty.getData(), static_cast<int> (faulty.getSize()));
             instance->prepareToPlay (hostRate, blockSize);
 
             auto buffer = makeNoise (blockSize);
@@ -349,15 +356,8 @@ static void SandboxCrashReloadCycles (benchmark::State& state)
         return;
     }
 
-    juce::XmlElement xml ("TestGainState");
-    xml.setAttribute ("fault", "crash");
-    xml.setAttribute ("faultBlock", 2);
-    juce::MemoryBlock inner, hostForm;
-    juce::AudioProcessor::copyXmlToBinary (xml, inner);
-    juce::XmlElement host ("VST3PluginState");
-    host.createNewChildElement ("IComponent")->addTextElement (inner.toBase64Encoding());
-    juce::AudioProcessor::copyXmlToBinary (host, hostForm);
-    instance->setStateInformation (hostForm.getData(), static_cast<int> (hostForm.getSize()));
+    const auto faulty = crashingTestGainState (2);
+    instance->setStateInformation (faulty.getData(), static_cast<int> (faulty.getSize()));
     instance->prepareToPlay (hostRate, blockSize);
 
     auto buffer = makeNoise (blockSize);
