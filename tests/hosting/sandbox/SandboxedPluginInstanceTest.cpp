@@ -285,3 +285,46 @@ TEST_F (SandboxFaults, AnEditorThatCrashesWhenItOpensLeavesTheInstanceCrashed)
 }
 
 } // namespace brantel::sandbox
+
+namespace brantel::sandbox
+{
+TEST (SandboxCreation, APluginThatNeverFinishesLoadingIsEndedAndSaysSo)
+{
+    // TestHang sleeps in its entry point far longer than any load may take.
+    juce::PluginDescription hang;
+    hang.name = "Cinderhold Test Hang";
+    hang.pluginFormatName = "VST";
+    hang.fileOrIdentifier = CINDERHOLD_TEST_PLUGIN_TESTHANG_VST;
+
+    // Every process whose parent this one is, zombies included.
+    const auto children = []
+    {
+        int count = 0;
+        for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+        {
+            const auto stat = entry.getFile().getChildFile ("stat").loadFileAsString();
+            const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", {});
+            if (fields.size() > 2 && fields[2].getIntValue() == ::getpid())
+                ++count;
+        }
+        return count;
+    };
+    const auto childrenBefore = children();
+    juce::String error;
+    bool done = false;
+    const auto started = juce::Time::getMillisecondCounter();
+    SandboxedPluginInstance::create (juce::File (CINDERHOLD_PROBEHOST_PATH), hang, 48000.0, 512,
+                                     [&] (std::unique_ptr<SandboxedPluginInstance> instance, const juce::String& e)
+                                     {
+                                         EXPECT_EQ (instance, nullptr);
+                                         error = e;
+                                         done = true;
+                                     });
+    ASSERT_TRUE (pumpUntil ([&] { return done; }, 60000));
+    EXPECT_GE (juce::Time::getMillisecondCounter() - started, 29000u);
+    EXPECT_TRUE (error.contains ("did not load within 30 s")) << error;
+
+    // Its process is gone, reaped.
+    EXPECT_TRUE (pumpUntil ([&] { return children() == childrenBefore; }, 5000));
+}
+} // namespace brantel::sandbox
