@@ -10,6 +10,7 @@
 #include "processor/PluginProcessor.h"
 
 #include <dirent.h>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 
@@ -228,9 +229,14 @@ static void SandboxChainCpu (benchmark::State& state)
 
         auto buffer = makeNoise (block);
         juce::MidiBuffer midi;
+        // Ours with every thread that ran, the audio thread that ends with the run included;
+        // the children's threads all live through it.
         const auto cpu = [&]
         {
-            auto total = processCpuSeconds (::getpid());
+            rusage usage {};
+            ::getrusage (RUSAGE_SELF, &usage);
+            auto total = static_cast<double> (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+                         + 1.0e-6 * static_cast<double> (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
             for (auto pid : children)
                 total += processCpuSeconds (pid);
             return total;
