@@ -505,6 +505,14 @@ TEST_F (EditorHosting, APluginThatCrashesIsSaidSoWhereItsNameAndEditorWereReload
     EXPECT_TRUE (window().isVisible());
     EXPECT_EQ (hosted(), instance);
 
+    // The browser's top row offers Reload beside the name, with the browser open.
+    editor->getToolbar().getPluginsButton().onClick();
+    EXPECT_TRUE (loader->reloadButton.isVisible());
+    EXPECT_TRUE (loader->reloadButton.getBounds().getRight() <= loader->getWidth() - 40);
+    if (const auto dir = juce::SystemStats::getEnvironmentVariable ("CINDERHOLD_SCREENSHOT_DIR", {}); dir.isNotEmpty())
+        if (auto png = juce::File (dir).getChildFile ("browser-crashed.png").createOutputStream())
+            juce::PNGImageFormat().writeImageToStream (loader->createComponentSnapshot (loader->getLocalBounds()), *png);
+
     // Reload: the same instance in the graph, a new process with the settings it had, and its
     // editor back where the notice was.
     notice->reloadButton.triggerClick();
