@@ -7,6 +7,7 @@
  #include <signal.h>
  #include <spawn.h>
  #include <sys/socket.h>
+ #include <sys/syscall.h>
  #include <sys/wait.h>
  #include <unistd.h>
 
@@ -86,6 +87,12 @@ SandboxProcess::SandboxProcess (const juce::File& executable, Callbacks c)
 
     if (childSocket >= 0 && childShared >= 0)
         pid = spawnChild (executable, childSocket, childShared);
+   #ifdef SYS_pidfd_open
+    // Signals go through the pidfd where the kernel has them: in a host that lets its children
+    // be reaped for it (SIGCHLD ignored), the pid alone could come to name another process.
+    if (pid > 0)
+        pidfd = static_cast<int> (::syscall (SYS_pidfd_open, pid, 0));
+   #endif
     if (childSocket >= 0)
         ::close (childSocket);
     if (childShared >= 0)
@@ -95,7 +102,7 @@ SandboxProcess::SandboxProcess (const juce::File& executable, Callbacks c)
     {
         if (pid > 0)
         {
-            ::kill (pid, SIGKILL);
+            killChild();
             ::waitpid (pid, nullptr, 0);
             pid = -1;
         }
@@ -124,7 +131,7 @@ SandboxProcess::~SandboxProcess()
         connection.join();
     }
 
-    for (auto fd : { socket, wakePipe[0], wakePipe[1] })
+    for (auto fd : { socket, wakePipe[0], wakePipe[1], pidfd })
         if (fd >= 0)
             ::close (fd);
 #endif
@@ -247,7 +254,7 @@ void SandboxProcess::run()
             {
                 if (Clock::now() > deadline)
                 {
-                    ::kill (pid, SIGKILL);
+                    killChild();
                     ::waitpid (pid, nullptr, 0);
                     break;
                 }
@@ -347,13 +354,27 @@ void SandboxProcess::childGone (Ending ending)
     wake (shared->done);
 
     // Ours alone, by its pid: killing it first makes the wait short whatever it was doing.
-    ::kill (pid, SIGKILL);
+    killChild();
     while (::waitpid (pid, nullptr, 0) < 0 && errno == EINTR) {}
     pid = -1;
 #endif
     failPending();
     if (callbacks.gone)
         callbacks.gone (*this, ending);
+}
+
+void SandboxProcess::killChild()
+{
+#if JUCE_LINUX || JUCE_BSD
+   #ifdef SYS_pidfd_send_signal
+    if (pidfd >= 0)
+    {
+        ::syscall (SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0);
+        return;
+    }
+   #endif
+    ::kill (pid, SIGKILL);
+#endif
 }
 
 void SandboxProcess::failPending()

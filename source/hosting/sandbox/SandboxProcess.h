@@ -80,10 +80,12 @@ private:
     void handle (Frame frame);
     void childGone (Ending ending);
     void failPending();
+    void killChild();
 
     Callbacks callbacks;
     SharedMemory shared;
     int pid = -1;
+    int pidfd = -1;
     int socket = -1;
     // Written to by the connection thread to wake itself (an end asked for, the destructor).
     int wakePipe[2] { -1, -1 };
