@@ -196,7 +196,7 @@ void HostingWorker::processBlocks()
                 juce::AudioBuffer<float> view (channels, count, numSamples);
                 midi.clear();
                 plugin->processBlock (view, midi);
-                shared->latency = plugin->getLatencySamples();
+                shared->latency = pluginLatency.load (std::memory_order_relaxed);
             }
         }
 
@@ -484,6 +484,7 @@ int HostingWorker::prepare (double sampleRate, int blockSize)
     extraChannels.setSize (juce::jmax (1, totalChannels - mainChannels), block);
 
     const juce::ScopedLock lock (instance->getCallbackLock());
+    pluginLatency.store (instance->getLatencySamples());
     prepared.store (instance.get());
     SPDLOG_DEBUG ("Prepared at {} Hz for blocks of {}", sampleRate, block);
     return instance->getLatencySamples();
@@ -535,7 +536,7 @@ void HostingWorker::sendPendingNotices()
         if (auto* prepared = noticesFrom.load())
         {
             PayloadWriter notice;
-            notice.integer (prepared->getLatencySamples());
+            notice.integer (pluginLatency.load());
             const std::lock_guard<std::mutex> lock (sendMutex);
             send (socket, Frame { Message::latencyChanged, 0, notice.take() });
         }
@@ -584,11 +585,14 @@ void HostingWorker::audioProcessorParameterChanged (juce::AudioProcessor*, int i
     parametersChanged.store (true);
 }
 
-void HostingWorker::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details)
+void HostingWorker::audioProcessorChanged (juce::AudioProcessor* processor, const ChangeDetails& details)
 {
     // A latency is the plug-in's whatever caused it; a state change only when the user made it.
-    if (details.latencyChanged)
+    if (details.latencyChanged && processor != nullptr)
+    {
+        pluginLatency.store (processor->getLatencySamples());
         latencyChanged.store (true);
+    }
     if (! ignoringChanges.load() && (details.parameterInfoChanged || details.nonParameterStateChanged || details.programChanged))
         stateChanged.store (true);
 }

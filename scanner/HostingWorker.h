@@ -69,6 +69,8 @@ private:
     std::atomic<bool> ignoringChanges { false };
     std::atomic<bool> stateChanged { false };
     std::atomic<bool> latencyChanged { false };
+    // The plug-in's latency as it last reported it, for the audio thread and the notices.
+    std::atomic<int> pluginLatency { 0 };
 
     // Each parameter of the plug-in: the newest version of a value the effect set, and whether
     // a change of the plug-in's own waits to be sent.

@@ -99,6 +99,7 @@ PluginManager::~PluginManager()
     connections.clear();
     messageBox.reset();
 
+    const std::lock_guard<std::mutex> lock (retiredMutex);
     for (auto& node : retiredNodes)
         node->getProcessor()->releaseResources();
     retiredNodes.clear();
@@ -110,12 +111,11 @@ void PluginManager::detachFromProcessor()
 
     // Removing a listener waits for a callback in flight on another thread, so none can reach
     // this manager or its processor afterwards.
+    // A status from a plug-in in its own process comes through the processor's dispatcher,
+    // which no longer runs anything once the processor is gone.
     if (auto* instance = hostedInstance.exchange (nullptr))
-    {
         instance->removeListener (this);
-        if (auto* sandboxed = dynamic_cast<sandbox::SandboxedPluginInstance*> (instance))
-            sandboxed->onStatusChanged = nullptr;
-    }
+    const std::lock_guard<std::mutex> lock (retiredMutex);
     for (auto& node : retiredNodes)
         node->getProcessor()->removeListener (this);
 }
@@ -619,6 +619,7 @@ void PluginManager::showLoadFailed (const juce::String& error)
 
 void PluginManager::retire (juce::AudioProcessorGraph::Node::Ptr node)
 {
+    const std::lock_guard<std::mutex> lock (retiredMutex);
     retiredNodes.push_back (std::move (node));
     if (! isTimerRunning())
         startTimer (retireCheckIntervalMs);
@@ -627,6 +628,7 @@ void PluginManager::retire (juce::AudioProcessorGraph::Node::Ptr node)
 void PluginManager::timerCallback()
 {
     // Once only this list holds a node, no render sequence can reach its processor any more.
+    const std::lock_guard<std::mutex> lock (retiredMutex);
     for (auto it = retiredNodes.begin(); it != retiredNodes.end();)
     {
         if ((*it)->getReferenceCount() == 1)

@@ -251,7 +251,9 @@ private:
     juce::String runningIdentifier;
     std::atomic<bool> nonRealtime { false };
 
-    // Nodes taken out of the graph, kept until the audio thread's render sequence lets go.
+    // Nodes taken out of the graph, kept until the audio thread's render sequence lets go; the
+    // processor's teardown, on whatever thread the host deletes it, reaches them too.
+    std::mutex retiredMutex;
     std::vector<juce::AudioProcessorGraph::Node::Ptr> retiredNodes;
 
     foundation::ScopedConnectionList connections;

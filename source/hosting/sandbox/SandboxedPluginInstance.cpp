@@ -697,6 +697,13 @@ void SandboxedPluginInstance::keepSnapshot (juce::MemoryBlock state)
 
 void SandboxedPluginInstance::handleNotice (const Frame& frame)
 {
+    // Read here; whatever reaches the processor's listeners (the host among them) is told on the
+    // message thread, where they are added and removed.
+    const auto later = [l = link] (std::function<void (SandboxedPluginInstance&)> function)
+    {
+        juce::MessageManager::callAsync ([l, function] { l->withOwner (function); });
+    };
+
     PayloadReader in (frame.payload);
     switch (frame.kind)
     {
@@ -705,43 +712,42 @@ void SandboxedPluginInstance::handleNotice (const Frame& frame)
             const auto latency = juce::jmax (0, static_cast<int> (in.integer()));
             if (in.failed)
                 return;
-            if (latency + maxBlockSize + 1 > passBuffer.getNumSamples())
+            later ([latency] (SandboxedPluginInstance& owner)
             {
                 // A longer delay needs a longer buffer, swapped in while no block runs.
-                juce::MessageManager::callAsync ([l = link, latency]
+                if (latency + maxBlockSize + 1 > owner.passBuffer.getNumSamples())
                 {
-                    l->withOwner ([latency] (SandboxedPluginInstance& owner)
-                    {
-                        const juce::ScopedLock lock (owner.getCallbackLock());
-                        owner.allocatePassBuffer (latency);
-                        owner.passLatency.store (latency);
-                    });
-                });
-            }
-            else
-            {
-                passLatency.store (latency);
-            }
-            setLatencySamples (latency);
+                    const juce::ScopedLock lock (owner.getCallbackLock());
+                    owner.allocatePassBuffer (latency);
+                    owner.passLatency.store (latency);
+                }
+                owner.setLatencySamples (latency);
+            });
             break;
         }
         case Message::parameterValues:
         {
             const auto byUser = in.integer() != 0;
+            std::vector<std::pair<int, float>> changedByUser;
             readValues (in, [&] (int index, float value, const juce::String& text)
             {
                 if (index < 0 || index >= static_cast<int> (parameters.size()))
                     return;
-                auto& parameter = *parameters[static_cast<size_t> (index)];
-                parameter.setValueFromChild (value, text);
-                // The user's change in the plug-in's own editor is heard as any parameter change.
+                parameters[static_cast<size_t> (index)]->setValueFromChild (value, text);
                 if (byUser)
-                    parameter.sendValueChangedMessageToListeners (value);
+                    changedByUser.emplace_back (index, value);
             });
+            // The user's change in the plug-in's own editor is heard as any parameter change.
+            if (! changedByUser.empty())
+                later ([changedByUser] (SandboxedPluginInstance& owner)
+                {
+                    for (const auto& [index, value] : changedByUser)
+                        owner.parameters[static_cast<size_t> (index)]->sendValueChangedMessageToListeners (value);
+                });
             break;
         }
         case Message::stateChanged:
-            updateHostDisplay (ChangeDetails {}.withNonParameterStateChanged (true));
+            later ([] (SandboxedPluginInstance& owner) { owner.updateHostDisplay (ChangeDetails {}.withNonParameterStateChanged (true)); });
             break;
         case Message::editorResized:
         {
@@ -749,13 +755,10 @@ void SandboxedPluginInstance::handleNotice (const Frame& frame)
             const auto height = static_cast<int> (in.integer());
             if (in.failed)
                 return;
-            juce::MessageManager::callAsync ([l = link, width, height]
+            later ([width, height] (SandboxedPluginInstance& owner)
             {
-                l->withOwner ([&] (SandboxedPluginInstance& owner)
-                {
-                    if (owner.onEditorResized)
-                        owner.onEditorResized (width, height);
-                });
+                if (owner.onEditorResized)
+                    owner.onEditorResized (width, height);
             });
             break;
         }
