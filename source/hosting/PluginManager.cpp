@@ -99,10 +99,13 @@ PluginManager::~PluginManager()
     connections.clear();
     messageBox.reset();
 
-    const std::lock_guard<std::mutex> lock (retiredMutex);
-    for (auto& node : retiredNodes)
+    std::vector<juce::AudioProcessorGraph::Node::Ptr> remaining;
+    {
+        const std::lock_guard<std::mutex> lock (retiredMutex);
+        remaining.swap (retiredNodes);
+    }
+    for (auto& node : remaining)
         node->getProcessor()->releaseResources();
-    retiredNodes.clear();
 }
 
 void PluginManager::detachFromProcessor()
@@ -628,22 +631,29 @@ void PluginManager::retire (juce::AudioProcessorGraph::Node::Ptr node)
 void PluginManager::timerCallback()
 {
     // Once only this list holds a node, no render sequence can reach its processor any more.
-    const std::lock_guard<std::mutex> lock (retiredMutex);
-    for (auto it = retiredNodes.begin(); it != retiredNodes.end();)
+    // They are released and deleted outside the lock, which their processors' teardown must not
+    // meet.
+    std::vector<juce::AudioProcessorGraph::Node::Ptr> done;
     {
-        if ((*it)->getReferenceCount() == 1)
+        const std::lock_guard<std::mutex> lock (retiredMutex);
+        for (auto it = retiredNodes.begin(); it != retiredNodes.end();)
         {
-            (*it)->getProcessor()->releaseResources();
-            it = retiredNodes.erase (it);
+            if ((*it)->getReferenceCount() == 1)
+            {
+                done.push_back (std::move (*it));
+                it = retiredNodes.erase (it);
+            }
+            else
+            {
+                ++it;
+            }
         }
-        else
-        {
-            ++it;
-        }
+        if (retiredNodes.empty())
+            stopTimer();
     }
 
-    if (retiredNodes.empty())
-        stopTimer();
+    for (auto& node : done)
+        node->getProcessor()->releaseResources();
 }
 
 void PluginManager::audioProcessorParameterChanged (juce::AudioProcessor* source, int, float)

@@ -91,7 +91,7 @@ SandboxProcess::SandboxProcess (const juce::File& executable, Callbacks c)
     // Signals go through the pidfd where the kernel has them: in a host that lets its children
     // be reaped for it (SIGCHLD ignored), the pid alone could come to name another process.
     if (pid > 0)
-        pidfd = static_cast<int> (::syscall (SYS_pidfd_open, pid, 0));
+        pidfd = static_cast<int> (::syscall (SYS_pidfd_open, pid.load(), 0));
    #endif
     if (childSocket >= 0)
         ::close (childSocket);
@@ -103,7 +103,7 @@ SandboxProcess::SandboxProcess (const juce::File& executable, Callbacks c)
         if (pid > 0)
         {
             killChild();
-            ::waitpid (pid, nullptr, 0);
+            ::waitpid (pid.load(), nullptr, 0);
             pid = -1;
         }
         shared->childGone.store (1);
@@ -250,12 +250,12 @@ void SandboxProcess::run()
         {
             // Let it go: a moment to quit by itself, then it is ended.
             const auto deadline = Clock::now() + std::chrono::milliseconds (quitGraceMs);
-            while (::waitpid (pid, nullptr, WNOHANG) == 0)
+            while (::waitpid (pid.load(), nullptr, WNOHANG) == 0)
             {
                 if (Clock::now() > deadline)
                 {
                     killChild();
-                    ::waitpid (pid, nullptr, 0);
+                    ::waitpid (pid.load(), nullptr, 0);
                     break;
                 }
                 std::this_thread::sleep_for (std::chrono::milliseconds (5));
@@ -355,7 +355,7 @@ void SandboxProcess::childGone (Ending ending)
 
     // Ours alone, by its pid: killing it first makes the wait short whatever it was doing.
     killChild();
-    while (::waitpid (pid, nullptr, 0) < 0 && errno == EINTR) {}
+    while (::waitpid (pid.load(), nullptr, 0) < 0 && errno == EINTR) {}
     pid = -1;
 #endif
     failPending();
@@ -373,7 +373,7 @@ void SandboxProcess::killChild()
         return;
     }
    #endif
-    ::kill (pid, SIGKILL);
+    ::kill (pid.load(), SIGKILL);
 #endif
 }
 

@@ -61,7 +61,7 @@ public:
 
     bool isRunning() const noexcept { return shared.get() != nullptr && ! shared->childGone.load (std::memory_order_acquire); }
     SharedBlock& getShared() noexcept { return *shared.get(); }
-    int getProcessId() const noexcept { return pid; }
+    int getProcessId() const noexcept { return pid.load(); }
 
     /** Sends a request and waits for its reply, or for the time-out (negative: until the child goes). */
     std::optional<Frame> request (Message kind, juce::MemoryBlock payload, int timeoutMs);
@@ -84,7 +84,7 @@ private:
 
     Callbacks callbacks;
     SharedMemory shared;
-    int pid = -1;
+    std::atomic<int> pid { -1 }; // -1 once it has been reaped
     int pidfd = -1;
     int socket = -1;
     // Written to by the connection thread to wake itself (an end asked for, the destructor).

@@ -33,10 +33,19 @@ inline constexpr int maxBlockSize = 8192;
 /** Parameter changes a block carries to the child at most; the rest follow in later blocks. */
 inline constexpr int maxParameterChangesPerBlock = 64;
 
-/** Each side's heartbeat; the other gives up after hearing none for the silence below. */
+/**
+    Each side's heartbeat; the other gives up after hearing none for the silence below. A child
+    that misses blocks for the same time is ended too. Code under a sanitizer runs several times
+    slower, and is given that much more time.
+*/
+#if CINDERHOLD_SANITIZED
+inline constexpr int sanitizerSlowdown = 10;
+#else
+inline constexpr int sanitizerSlowdown = 1;
+#endif
 inline constexpr int heartbeatIntervalMs = 100;
-inline constexpr int childSilenceLimitMs = 1000;
-inline constexpr int parentSilenceLimitMs = 5000;
+inline constexpr int childSilenceLimitMs = 1000 * sanitizerSlowdown;
+inline constexpr int parentSilenceLimitMs = 5000 * sanitizerSlowdown;
 
 /** The play head a block is told, as plain values. */
 struct PlayHeadSnapshot

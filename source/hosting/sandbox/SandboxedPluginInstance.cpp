@@ -16,6 +16,9 @@ namespace
     // would add the audio thread's own wake-up to it; a longer wait sleeps.
     constexpr int64_t spinNs = 30000;
 
+    // A real-time block may wait this share of its own duration.
+    constexpr double realtimeDeadlineShare = 0.5 * sanitizerSlowdown;
+
     // A parameter's text for another value than its own is asked for, and not waited for long.
     constexpr int textRequestTimeoutMs = 200;
     constexpr int editorTimeoutMs = 10000;
@@ -58,6 +61,17 @@ struct Link
         const std::lock_guard<std::mutex> lock (mutex);
         if (owner != nullptr)
             function (*owner);
+    }
+
+    /**
+        On the message thread, where the instance is deleted: the instance if it is still there,
+        for a call made without the lock, which its listeners (the host's among them) may reach
+        from inside locks of their own.
+    */
+    SandboxedPluginInstance* current()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return owner;
     }
 };
 
@@ -531,7 +545,7 @@ bool SandboxedPluginInstance::exchange (const float* const* input, int numSample
     const auto missed = [&]
     {
         missedSeconds += numSamples / rate;
-        if (missedSeconds >= 1.0)
+        if (missedSeconds >= childSilenceLimitMs / 1000.0)
             missedTooLong.store (true, std::memory_order_relaxed);
         return false;
     };
@@ -557,7 +571,7 @@ bool SandboxedPluginInstance::exchange (const float* const* input, int numSample
 
     const auto deadlineNs = waitsWithoutDeadline.load (std::memory_order_relaxed) ? int64_t (-1)
                             : offline.load (std::memory_order_relaxed)           ? int64_t (offlineDeadlineMs) * 1000000
-                                                                                 : static_cast<int64_t> (0.5e9 * numSamples / rate);
+                                                                                 : static_cast<int64_t> (realtimeDeadlineShare * 1.0e9 * numSamples / rate);
     const auto started = Clock::now();
 
     // Spinning pays only while the child usually answers within the spin; otherwise the wait
@@ -701,7 +715,11 @@ void SandboxedPluginInstance::handleNotice (const Frame& frame)
     // message thread, where they are added and removed.
     const auto later = [l = link] (std::function<void (SandboxedPluginInstance&)> function)
     {
-        juce::MessageManager::callAsync ([l, function] { l->withOwner (function); });
+        juce::MessageManager::callAsync ([l, function]
+        {
+            if (auto* owner = l->current())
+                function (*owner);
+        });
     };
 
     PayloadReader in (frame.payload);
@@ -771,7 +789,11 @@ void SandboxedPluginInstance::handleGone (SandboxProcess::Ending ending)
 {
     const auto newStatus = ending == SandboxProcess::Ending::crashed ? Status::crashed : Status::stoppedResponding;
     status.store (newStatus);
-    juce::MessageManager::callAsync ([l = link, newStatus] { l->withOwner ([newStatus] (SandboxedPluginInstance& owner) { owner.setStatus (newStatus); }); });
+    juce::MessageManager::callAsync ([l = link, newStatus]
+    {
+        if (auto* owner = l->current())
+            owner->setStatus (newStatus);
+    });
 }
 
 void SandboxedPluginInstance::setStatus (Status newStatus)

@@ -235,8 +235,10 @@ TEST_F (SandboxFaults, AHangPassesTheInputFromTheFirstMissedBlockAndIsEndedAfter
     constexpr int faultBlock = 10;
     start ("hang", faultBlock);
 
-    // Real time: each block waits half its duration at most.
-    const auto input = makeSine (2, 120 * blockSize, sampleRate, 997.0, 0.5f);
+    // Real time: each block waits half its duration at most; it plays past the time after
+    // which a child that misses every block is ended.
+    const auto blocks = 20 + static_cast<int> (childSilenceLimitMs / 1000.0 * sampleRate / blockSize);
+    const auto input = makeSine (2, blocks * blockSize, sampleRate, 997.0, 0.5f);
     const auto output = playSettled (input, 5);
     const auto hangAt = (faultBlock - 1) * blockSize;
     const auto fadeLength = juce::roundToInt (SandboxedPluginInstance::fadeSeconds * sampleRate);
@@ -245,7 +247,7 @@ TEST_F (SandboxFaults, AHangPassesTheInputFromTheFirstMissedBlockAndIsEndedAfter
             ASSERT_EQ (output.getSample (ch, i), delayed (input, ch, i)) << i;
 
     // More than a second of missed blocks: the child is ended.
-    ASSERT_TRUE (pumpUntil ([&] { return instance->getStatus() == SandboxedPluginInstance::Status::stoppedResponding; }, 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return instance->getStatus() == SandboxedPluginInstance::Status::stoppedResponding; }, childSilenceLimitMs + 4000));
     EXPECT_TRUE (childIsGone (pid));
     EXPECT_EQ (instance->getLatencySamples(), latency);
 }
@@ -257,7 +259,7 @@ TEST_F (SandboxFaults, AHangWhileNoBlocksComeIsEndedWhenItsHeartbeatStops)
     play (*instance, makeSine (2, 3 * blockSize, sampleRate, 1000.0, 0.5f), blockSize);
 
     // The transport stops with the plug-in stuck in its block: a second without its heartbeat.
-    ASSERT_TRUE (pumpUntil ([&] { return instance->getStatus() == SandboxedPluginInstance::Status::stoppedResponding; }, 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return instance->getStatus() == SandboxedPluginInstance::Status::stoppedResponding; }, childSilenceLimitMs + 4000));
     EXPECT_TRUE (childIsGone (pid));
 }
 
