@@ -173,10 +173,12 @@ std::optional<Frame> SandboxProcess::request (Message kind, juce::MemoryBlock pa
     return std::move (entry->reply);
 }
 
-void SandboxProcess::requestAsync (Message kind, juce::MemoryBlock payload, std::function<void (std::optional<Frame>)> onReply)
+void SandboxProcess::requestAsync (Message kind, juce::MemoryBlock payload, std::function<void (std::optional<Frame>)> onReply, int timeoutMs)
 {
     auto entry = std::make_shared<Pending>();
     entry->onReply = std::move (onReply);
+    if (timeoutMs >= 0)
+        entry->deadline = Clock::now() + std::chrono::milliseconds (timeoutMs);
     uint32_t id = 0;
     {
         const std::lock_guard<std::mutex> lock (pendingMutex);
@@ -294,6 +296,20 @@ void SandboxProcess::run()
         nextBeat = now + std::chrono::milliseconds (heartbeatIntervalMs);
 
         shared->parentBeat.fetch_add (1, std::memory_order_relaxed);
+
+        auto expired = false;
+        {
+            const std::lock_guard<std::mutex> lock (pendingMutex);
+            for (const auto& [id, entry] : pending)
+                expired = expired || (entry->deadline && now > *entry->deadline);
+        }
+        if (expired)
+        {
+            timedOut.store (true);
+            childGone (Ending::stoppedResponding);
+            return;
+        }
+
         if (const auto beat = shared->childBeat.load (std::memory_order_relaxed); beat != lastChildBeat)
         {
             lastChildBeat = beat;

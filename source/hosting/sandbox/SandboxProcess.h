@@ -66,8 +66,15 @@ public:
     /** Sends a request and waits for its reply, or for the time-out (negative: until the child goes). */
     std::optional<Frame> request (Message kind, juce::MemoryBlock payload, int timeoutMs);
 
-    /** Sends a request whose reply (or none, when the child goes first) comes to this callback on the connection thread. */
-    void requestAsync (Message kind, juce::MemoryBlock payload, std::function<void (std::optional<Frame>)> onReply);
+    /**
+        Sends a request whose reply (or none, when the child goes first) comes to this callback on
+        the connection thread. With a time-out, a child that has not answered by then is ended
+        (answerTimedOut() then says so).
+    */
+    void requestAsync (Message kind, juce::MemoryBlock payload, std::function<void (std::optional<Frame>)> onReply, int timeoutMs = -1);
+
+    /** Whether the child was ended because a request's time-out passed. */
+    bool answerTimedOut() const noexcept { return timedOut.load(); }
 
     /** While supervised, the child is ended once its heartbeat has been silent too long. */
     void setSupervised (bool shouldSupervise) noexcept { supervised.store (shouldSupervise); }
@@ -99,11 +106,13 @@ private:
         std::optional<Frame> reply;
         bool finished = false;
         std::function<void (std::optional<Frame>)> onReply;
+        std::optional<std::chrono::steady_clock::time_point> deadline;
     };
     std::map<uint32_t, std::shared_ptr<Pending>> pending;
 
     std::atomic<bool> supervised { false };
     std::atomic<bool> endRequested { false };
+    std::atomic<bool> timedOut { false };
     std::atomic<bool> quitting { false };
     std::thread connection;
 

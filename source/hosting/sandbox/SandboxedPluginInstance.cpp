@@ -279,24 +279,16 @@ void SandboxedPluginInstance::start (std::shared_ptr<Link> link, const juce::Fil
         .bytes (state != nullptr ? *state : juce::MemoryBlock {})
         .text (hosting::getSearchedLv2Folders().joinIntoString ("\n"));
 
-    // A plug-in that never finishes loading is ended, so that its process does not live on.
-    auto timedOut = std::make_shared<std::atomic<bool>> (false);
-    juce::Timer::callAfterDelay (createTimeoutMs, [weak = std::weak_ptr<std::unique_ptr<SandboxProcess>> (holder), timedOut]
-    {
-        if (auto waiting = weak.lock(); waiting != nullptr && *waiting != nullptr)
-        {
-            timedOut->store (true);
-            (*waiting)->end();
-        }
-    });
-
     // Whoever waits for the reply holds the process meanwhile; the reply's callback hands it on.
-    (*holder)->requestAsync (Message::create, payload.take(), [holder, done, fail, timedOut] (std::optional<Frame> reply)
+    // A plug-in that never finishes loading is ended, so that its process does not live on.
+    auto* process = holder->get();
+    process->requestAsync (Message::create, payload.take(), [holder, done, fail] (std::optional<Frame> reply)
     {
         juce::String error;
         std::optional<Started> started;
         if (! reply)
-            error = timedOut->load() ? "it did not load within " + juce::String (createTimeoutMs / 1000) + " s" : "it crashed while it was being loaded";
+            error = (*holder)->answerTimedOut() ? "it did not load within " + juce::String (createTimeoutMs / 1000) + " s"
+                                                : "it crashed while it was being loaded";
         else
             started = Started::read (*reply, error);
 
@@ -307,7 +299,7 @@ void SandboxedPluginInstance::start (std::shared_ptr<Link> link, const juce::Fil
             else
                 fail (p, error.isNotEmpty() ? error : "it crashed while it was being loaded");
         });
-    });
+    }, createTimeoutMs);
 }
 
 void SandboxedPluginInstance::create (const juce::File& executable, const juce::PluginDescription& description, double sampleRate,
