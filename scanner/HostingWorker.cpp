@@ -328,7 +328,7 @@ void HostingWorker::handle (const Frame& frame)
 
         case Message::openEditor:
         {
-            const auto window = static_cast<unsigned long> (in.integer());
+            const auto inAWindow = in.integer() != 0;
             if (instance != nullptr && editor == nullptr && instance->hasEditor())
                 editor.reset (instance->createEditorIfNeeded());
 
@@ -342,7 +342,7 @@ void HostingWorker::handle (const Frame& frame)
 
             // The editor's own window, which the effect takes into its plug-in window.
             unsigned long editorWindow = 0;
-            if (window != 0 && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr)
+            if (inAWindow && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr)
             {
                 if (! editor->isOnDesktop())
                     editor->addToDesktop (0);
@@ -365,6 +365,9 @@ void HostingWorker::handle (const Frame& frame)
                 }
                 HostingWorker& worker;
             };
+            // Opened again without being closed: one listener, not two.
+            if (editorListener != nullptr)
+                editor->removeComponentListener (editorListener.get());
             editorListener = std::make_unique<ResizeNotices> (*this);
             editor->addComponentListener (editorListener.get());
 

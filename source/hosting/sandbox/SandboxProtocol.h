@@ -175,7 +175,7 @@ enum class Message : uint32_t
     setState,     // the plug-in's state → its parameters' values
     getState,     // → the plug-in's state
     setNonRealtime, // flag →
-    openEditor,   // the X window to open it in (0: none) → ok, width, height
+    openEditor,   // whether in a window of its own → ok, width, height, its X window (0: none)
     closeEditor,  // →
     setParameters, // (index, version, value) for each; sent as a notice (no reply)
     parameterText, // index, value, whether it is the current one → the plug-in's text for it
