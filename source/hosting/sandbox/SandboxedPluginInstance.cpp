@@ -542,10 +542,39 @@ bool SandboxedPluginInstance::exchange (const float* const* input, int numSample
         return false;
     };
 
-    // Still busy with a block it missed: this one passes too.
+    const auto deadlineNs = waitsWithoutDeadline.load (std::memory_order_relaxed) ? int64_t (-1)
+                            : offline.load (std::memory_order_relaxed)           ? int64_t (offlineDeadlineMs) * 1000000
+                                                                                 : static_cast<int64_t> (realtimeDeadlineShare * 1.0e9 * numSamples / rate);
+    const auto started = Clock::now();
+
+    /** Until the child has finished the block of this number, within this block's deadline. */
+    const auto waitUntilDone = [&] (uint32_t sequence)
+    {
+        for (;;)
+        {
+            shared.parentWaiting.store (1);
+            const auto done = shared.done.load();
+            if (done == sequence || shared.childGone.load (std::memory_order_acquire) != 0)
+                break;
+
+            auto remaining = int64_t (-1);
+            if (deadlineNs >= 0)
+            {
+                remaining = deadlineNs - nanosecondsSince (started);
+                if (remaining <= 0)
+                    break;
+            }
+            wait (shared.done, done, remaining);
+        }
+        shared.parentWaiting.store (0);
+        return shared.done.load (std::memory_order_acquire) == sequence && shared.childGone.load (std::memory_order_acquire) == 0;
+    };
+
+    // Still busy with a block it missed: it may yet finish it within this block's time, and
+    // take this one; otherwise this one passes too.
     const auto requested = shared.request.load (std::memory_order_relaxed);
-    if (shared.done.load (std::memory_order_acquire) != requested)
-        return missed();
+    if (shared.done.load (std::memory_order_acquire) != requested && ! waitUntilDone (requested))
+        return shared.childGone.load (std::memory_order_acquire) != 0 ? false : missed();
 
     for (int ch = 0; ch < numInputs; ++ch)
         std::memcpy (shared.audio[ch], input[ch], sizeof (float) * static_cast<size_t> (numSamples));
@@ -557,48 +586,22 @@ bool SandboxedPluginInstance::exchange (const float* const* input, int numSample
     shared.playHead = PlayHeadSnapshot::from (head != nullptr ? head->getPosition() : juce::Optional<juce::AudioPlayHead::PositionInfo> {});
 
     const auto sequence = requested + 1;
+    const auto sent = Clock::now();
     shared.request.store (sequence);
     if (shared.childSleeping.load() != 0)
         wake (shared.request);
 
-    const auto deadlineNs = waitsWithoutDeadline.load (std::memory_order_relaxed) ? int64_t (-1)
-                            : offline.load (std::memory_order_relaxed)           ? int64_t (offlineDeadlineMs) * 1000000
-                                                                                 : static_cast<int64_t> (realtimeDeadlineShare * 1.0e9 * numSamples / rate);
-    const auto started = Clock::now();
-
     // Spinning pays only while the child usually answers within the spin; otherwise the wait
     // sleeps at once.
     if (usualRoundTripNs < static_cast<double> (spinNs))
-        while (shared.done.load (std::memory_order_acquire) != sequence && nanosecondsSince (started) < spinNs)
+        while (shared.done.load (std::memory_order_acquire) != sequence && nanosecondsSince (sent) < spinNs)
             {}
 
-    for (;;)
-    {
-        shared.parentWaiting.store (1);
-        const auto done = shared.done.load();
-        if (done == sequence)
-            break;
-        if (shared.childGone.load (std::memory_order_acquire) != 0)
-        {
-            shared.parentWaiting.store (0);
-            return false;
-        }
+    if (! waitUntilDone (sequence))
+        return shared.childGone.load (std::memory_order_acquire) != 0 ? false : missed();
 
-        auto remaining = int64_t (-1);
-        if (deadlineNs >= 0)
-        {
-            remaining = deadlineNs - nanosecondsSince (started);
-            if (remaining <= 0)
-            {
-                shared.parentWaiting.store (0);
-                return missed();
-            }
-        }
-        wait (shared.done, done, remaining);
-    }
-    shared.parentWaiting.store (0);
     // How long the child took, whether this thread spun or slept meanwhile.
-    const auto answeredAfter = shared.finishedAtNs - std::chrono::duration_cast<std::chrono::nanoseconds> (started.time_since_epoch()).count();
+    const auto answeredAfter = shared.finishedAtNs - std::chrono::duration_cast<std::chrono::nanoseconds> (sent.time_since_epoch()).count();
     usualRoundTripNs += 0.1 * (static_cast<double> (answeredAfter) - usualRoundTripNs);
 
     // The latency the plug-in has after this block is the one its input passes at, should it
