@@ -19,6 +19,9 @@ namespace
     // A real-time block may wait this share of its own duration.
     constexpr double realtimeDeadlineShare = 0.5 * sanitizerSlowdown;
 
+    // The most a host ahead of real time is taken to have in hand, in seconds.
+    constexpr double maximumTimeInHand = 0.2;
+
     // A parameter's text for another value than its own is asked for, and not waited for long.
     constexpr int textRequestTimeoutMs = 200;
     constexpr int editorTimeoutMs = 10000;
@@ -542,10 +545,17 @@ bool SandboxedPluginInstance::exchange (const float* const* input, int numSample
         return false;
     };
 
+    // A host that sends blocks ahead of real time has that much time in hand (a render that
+    // does not say it is offline, a test); the wait may take half of it, never more.
+    const auto started = Clock::now();
+    const auto blockSeconds = numSamples / rate;
+    if (lastBlockStarted != Clock::time_point {})
+        timeInHand = juce::jlimit (0.0, maximumTimeInHand, timeInHand + blockSeconds - std::chrono::duration<double> (started - lastBlockStarted).count());
+    lastBlockStarted = started;
+
     const auto deadlineNs = waitsWithoutDeadline.load (std::memory_order_relaxed) ? int64_t (-1)
                             : offline.load (std::memory_order_relaxed)           ? int64_t (offlineDeadlineMs) * 1000000
-                                                                                 : static_cast<int64_t> (realtimeDeadlineShare * 1.0e9 * numSamples / rate);
-    const auto started = Clock::now();
+                                                                                 : static_cast<int64_t> (1.0e9 * juce::jmax (realtimeDeadlineShare * blockSeconds, 0.5 * timeInHand));
 
     /** Until the child has finished the block of this number, within this block's deadline. */
     const auto waitUntilDone = [&] (uint32_t sequence)

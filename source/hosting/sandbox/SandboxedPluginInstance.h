@@ -175,6 +175,8 @@ private:
     float lastDifference[maxChannels] {};
     double missedSeconds = 0.0;
     double usualRoundTripNs = 0.0; // a running mean of the blocks the child answered
+    std::chrono::steady_clock::time_point lastBlockStarted {};
+    double timeInHand = 0.0; // how far ahead of real time the host's blocks come, in seconds
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SandboxedPluginInstance)
 };
