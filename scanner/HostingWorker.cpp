@@ -137,6 +137,24 @@ void HostingWorker::processBlocks()
     auto seen = shared->request.load();
     auto schedulingChange = shared->audioSchedulingChange.load();
     int onCpu = -1;
+
+    // Beside an audio thread of ordinary scheduling this one runs at the idle policy: woken by
+    // it, it does not take the processor from it, and it leaves that processor counting as idle,
+    // so the effect's thread it wakes in turn comes back there instead of to another one, which
+    // this one would then follow. A thread of idle policy gets the processor after every
+    // ordinary one, so the first block it starts later than that block's deadline (a busy
+    // processor) makes it ordinary for good.
+    bool idlePolicy = false, idlePolicyAllowed = true;
+    const auto setPolicy = [&] (int policy, int priority)
+    {
+        if (policy == SCHED_OTHER && idlePolicyAllowed)
+            policy = SCHED_IDLE;
+        sched_param parameters {};
+        parameters.sched_priority = policy == SCHED_IDLE ? 0 : priority;
+        // Refused without the right to real-time scheduling: this thread then runs as it is.
+        if (::pthread_setschedparam (::pthread_self(), policy, &parameters) == 0)
+            idlePolicy = policy == SCHED_IDLE;
+    };
     juce::MidiBuffer midi;
     midi.ensureSize (4096);
 
@@ -153,14 +171,22 @@ void HostingWorker::processBlocks()
             continue;
         seen = requested;
 
+        if (idlePolicy)
+        {
+            const auto waitedNs = std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now().time_since_epoch()).count() - shared->requestedAtNs;
+            const auto rate = preparedRate.load (std::memory_order_relaxed);
+            if (rate > 0.0 && static_cast<double> (waitedNs) > 0.5e9 * shared->numSamples / rate)
+            {
+                idlePolicyAllowed = false;
+                setPolicy (SCHED_OTHER, 0);
+            }
+        }
+
         if (const auto change = shared->audioSchedulingChange.load(); change != schedulingChange)
         {
             schedulingChange = change;
             const auto packed = shared->audioScheduling.load();
-            sched_param parameters {};
-            parameters.sched_priority = static_cast<int> (packed & 0xffff);
-            // Refused without the right to real-time scheduling: this thread then runs as it is.
-            ::pthread_setschedparam (::pthread_self(), static_cast<int> (packed >> 16), &parameters);
+            setPolicy (static_cast<int> (packed >> 16), static_cast<int> (packed & 0xffff));
         }
 
         if (const auto cpu = shared->parentCpu; cpu >= 0 && cpu != onCpu && cpu < CPU_SETSIZE)
@@ -200,7 +226,6 @@ void HostingWorker::processBlocks()
             }
         }
 
-        shared->finishedAtNs = std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now().time_since_epoch()).count();
         shared->done.store (seen);
         if (shared->parentWaiting.load() != 0)
             wake (shared->done);
@@ -488,6 +513,7 @@ int HostingWorker::prepare (double sampleRate, int blockSize)
 
     const juce::ScopedLock lock (instance->getCallbackLock());
     pluginLatency.store (instance->getLatencySamples());
+    preparedRate.store (sampleRate);
     prepared.store (instance.get());
     SPDLOG_DEBUG ("Prepared at {} Hz for blocks of {}", sampleRate, block);
     return instance->getLatencySamples();
@@ -536,7 +562,7 @@ void HostingWorker::writeValues (PayloadWriter& out, juce::AudioPluginInstance& 
 void HostingWorker::sendPendingNotices()
 {
     if (latencyChanged.exchange (false))
-        if (auto* prepared = noticesFrom.load())
+        if (noticesFrom.load() != nullptr)
         {
             PayloadWriter notice;
             notice.integer (pluginLatency.load());

@@ -65,6 +65,7 @@ private:
     juce::AudioBuffer<float> extraChannels; // buses beyond the main ones: silence in, unheard out
     int mainChannels = 0;
     int totalChannels = 0;
+    std::atomic<double> preparedRate { 0.0 };
 
     std::atomic<bool> ignoringChanges { false };
     std::atomic<bool> stateChanged { false };

@@ -7,6 +7,8 @@
 
 #include <csignal>
 #include <cstring>
+#include <pthread.h>
+#include <sched.h>
 
 namespace brantel
 {
@@ -20,6 +22,13 @@ namespace
     void reportCrash (void* signalNumber)
     {
         const auto signal = static_cast<int> (reinterpret_cast<juce::pointer_sized_int> (signalNumber));
+
+       #if defined(__linux__)
+        // A hosted plug-in's audio thread may run at the idle policy: dying at it would take as
+        // long as the machine stays busy, and the effect would hear of the crash only then.
+        sched_param ordinary {};
+        ::pthread_setschedparam (::pthread_self(), SCHED_OTHER, &ordinary);
+       #endif
 
         SPDLOG_CRITICAL ("Begin =====================");
         SPDLOG_CRITICAL ("{}", ::strsignal (signal));

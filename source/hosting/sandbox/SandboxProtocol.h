@@ -117,12 +117,13 @@ struct SharedBlock
     // a block over is a switch between two threads rather than a wake-up of another processor.
     int32_t parentCpu;
     int32_t numParameterChanges;
+    // When the parent asked for the block (the steady clock's nanoseconds, the same clock in
+    // both processes), so that the child knows how long it waited to run.
+    int64_t requestedAtNs;
     ParameterChange parameterChanges[maxParameterChangesPerBlock];
 
-    // Written by the child before done: the latency it reports after the block, and when it
-    // finished it (the steady clock's nanoseconds, the same clock in both processes).
+    // Written by the child before done: the latency it reports after the block.
     int32_t latency;
-    int64_t finishedAtNs;
 
     alignas (64) float audio[maxChannels][maxBlockSize];
 };

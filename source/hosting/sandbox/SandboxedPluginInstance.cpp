@@ -12,10 +12,6 @@ namespace
 {
     using Clock = std::chrono::steady_clock;
 
-    // A block that comes back within a child's usual round trip is caught without sleeping, which
-    // would add the audio thread's own wake-up to it; a longer wait sleeps.
-    constexpr int64_t spinNs = 30000;
-
     // A real-time block may wait this share of its own duration.
     constexpr double realtimeDeadlineShare = 0.5 * sanitizerSlowdown;
 
@@ -597,22 +593,15 @@ bool SandboxedPluginInstance::exchange (const float* const* input, int numSample
 
     const auto sequence = requested + 1;
     const auto sent = Clock::now();
+    shared.requestedAtNs = std::chrono::duration_cast<std::chrono::nanoseconds> (sent.time_since_epoch()).count();
     shared.request.store (sequence);
     if (shared.childSleeping.load() != 0)
         wake (shared.request);
 
-    // Spinning pays only while the child usually answers within the spin; otherwise the wait
-    // sleeps at once.
-    if (usualRoundTripNs < static_cast<double> (spinNs))
-        while (shared.done.load (std::memory_order_acquire) != sequence && nanosecondsSince (sent) < spinNs)
-            {}
-
+    // No spinning: the child runs on this processor, and a thread spinning here would only hold
+    // it up. Sleeping hands the processor over at once.
     if (! waitUntilDone (sequence))
         return shared.childGone.load (std::memory_order_acquire) != 0 ? false : missed();
-
-    // How long the child took, whether this thread spun or slept meanwhile.
-    const auto answeredAfter = shared.finishedAtNs - std::chrono::duration_cast<std::chrono::nanoseconds> (sent.time_since_epoch()).count();
-    usualRoundTripNs += 0.1 * (static_cast<double> (answeredAfter) - usualRoundTripNs);
 
     // The latency the plug-in has after this block is the one its input passes at, should it
     // fail from the next one on; the host hears of it from the connection thread.

@@ -174,7 +174,6 @@ private:
     float mixStep = 1.0f;
     float lastDifference[maxChannels] {};
     double missedSeconds = 0.0;
-    double usualRoundTripNs = 0.0; // a running mean of the blocks the child answered
     std::chrono::steady_clock::time_point lastBlockStarted {};
     double timeInHand = 0.0; // how far ahead of real time the host's blocks come, in seconds
 

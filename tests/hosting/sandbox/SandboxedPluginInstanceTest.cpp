@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <sched.h>
 #include <sys/wait.h>
+#include <thread>
 
 namespace brantel::sandbox
 {
@@ -96,6 +99,86 @@ TEST_P (SandboxAtRate, PlaysThePluginSampleForSampleWithItsLatency)
     EXPECT_TRUE (pumpUntil ([&] { return instance->getLatencySamples() == latency; }, 5000));
 
     EXPECT_EQ (instance->getStatus(), SandboxedPluginInstance::Status::running);
+}
+
+namespace
+{
+    /** Plays blocks one a block's time on a thread of its own, on the given processor. */
+    void playPaced (SandboxedPluginInstance& instance, juce::AudioBuffer<float>& buffer, int blockSize, double sampleRate, int cpu)
+    {
+        std::atomic<bool> finished { false };
+        std::thread audio ([&]
+                           {
+                               cpu_set_t set;
+                               CPU_ZERO (&set);
+                               CPU_SET (cpu, &set);
+                               ::pthread_setaffinity_np (::pthread_self(), sizeof (set), &set);
+                               juce::MidiBuffer midi;
+                               auto next = std::chrono::steady_clock::now();
+                               for (int start = 0; start + blockSize <= buffer.getNumSamples(); start += blockSize)
+                               {
+                                   juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, blockSize);
+                                   {
+                                       const juce::ScopedLock lock (instance.getCallbackLock());
+                                       instance.processBlock (view, midi);
+                                   }
+                                   next += std::chrono::microseconds (static_cast<int64_t> (1.0e6 * blockSize / sampleRate));
+                                   std::this_thread::sleep_until (next);
+                               }
+                               finished.store (true);
+                           });
+        pumpUntil ([&] { return finished.load(); }, 60000);
+        audio.join();
+    }
+} // namespace
+
+// Beside a host's audio thread of ordinary scheduling the child's takes the processor only
+// when nothing else wants it. An ordinary thread that keeps that processor busy must neither
+// leave the plug-in unheard nor have it ended as one that stopped responding.
+TEST (SandboxScheduling, APluginOnABusyProcessorKeepsPlaying)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 512;
+    auto instance = createSandboxed (sampleRate, blockSize);
+    ASSERT_NE (instance, nullptr);
+    prepare (*instance, sampleRate, blockSize, testGainState (0.5));
+    const auto cpu = ::sched_getcpu();
+    ASSERT_GE (cpu, 0);
+
+    // Half a second first, for the child's thread to take its scheduling from this one.
+    auto quiet = makeNoise (2, 48 * blockSize);
+    playPaced (*instance, quiet, blockSize, sampleRate, cpu);
+
+    std::atomic<bool> finished { false };
+    std::thread busy ([&]
+                      {
+                          cpu_set_t set;
+                          CPU_ZERO (&set);
+                          CPU_SET (cpu, &set);
+                          ::pthread_setaffinity_np (::pthread_self(), sizeof (set), &set);
+                          while (! finished.load (std::memory_order_relaxed))
+                              {}
+                      });
+    constexpr int blocks = static_cast<int> (3.0 * sampleRate / blockSize);
+    const auto input = makeNoise (2, blocks * blockSize, 0.5f, 2);
+    auto output = input;
+    playPaced (*instance, output, blockSize, sampleRate, cpu);
+    finished.store (true);
+    busy.join();
+
+    // Still running, and heard in most blocks of the last second: a block it misses is one the
+    // busy thread's slice took, as it would take an ordinary thread's.
+    EXPECT_EQ (instance->getStatus(), SandboxedPluginInstance::Status::running);
+    int heard = 0;
+    const auto lastSecond = static_cast<int> (sampleRate / blockSize);
+    for (int b = blocks - lastSecond; b < blocks; ++b)
+    {
+        bool gained = true;
+        for (int i = b * blockSize; i < (b + 1) * blockSize && gained; ++i)
+            gained = std::abs (output.getSample (0, i) - 0.5f * input.getSample (0, i)) < 1.0e-6f;
+        heard += gained ? 1 : 0;
+    }
+    EXPECT_GE (heard, lastSecond * 3 / 4);
 }
 
 INSTANTIATE_TEST_SUITE_P (RatesAndBlocks, SandboxAtRate,
