@@ -132,7 +132,7 @@ void HostingWorker::effectGone()
 
 void HostingWorker::processBlocks()
 {
-    juce::Thread::setCurrentThreadName ("Hosted plug-in audio");
+    juce::Thread::setCurrentThreadName ("Plug-in audio");
     audioThreadId.store (std::this_thread::get_id());
     auto seen = shared->request.load();
     auto schedulingChange = shared->audioSchedulingChange.load();
