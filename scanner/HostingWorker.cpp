@@ -144,17 +144,28 @@ void HostingWorker::processBlocks()
     // this one would then follow. A thread of idle policy gets the processor after every
     // ordinary one, so the first block it starts later than that block's deadline (a busy
     // processor) makes it ordinary for good.
-    bool idlePolicy = false, idlePolicyAllowed = true;
+    //
+    // Beside a real-time audio thread it runs one priority below it, and may run anywhere while
+    // it wakes that thread: the system moves a real-time thread it wakes off a processor whose
+    // running thread is of the same priority or may run nowhere else.
+    bool idlePolicy = false, idlePolicyAllowed = true, realtimePolicy = false;
     const auto setPolicy = [&] (int policy, int priority)
     {
         if (policy == SCHED_OTHER && idlePolicyAllowed)
             policy = SCHED_IDLE;
+        const auto realtime = policy == SCHED_FIFO || policy == SCHED_RR;
         sched_param parameters {};
-        parameters.sched_priority = policy == SCHED_IDLE ? 0 : priority;
+        parameters.sched_priority = realtime ? juce::jmax (::sched_get_priority_min (policy), priority - 1) : 0;
         // Refused without the right to real-time scheduling: this thread then runs as it is.
         if (::pthread_setschedparam (::pthread_self(), policy, &parameters) == 0)
+        {
             idlePolicy = policy == SCHED_IDLE;
+            realtimePolicy = realtime;
+        }
     };
+    cpu_set_t anyCpu;
+    CPU_ZERO (&anyCpu);
+    ::sched_getaffinity (0, sizeof (anyCpu), &anyCpu);
     juce::MidiBuffer midi;
     midi.ensureSize (4096);
 
@@ -189,13 +200,17 @@ void HostingWorker::processBlocks()
             setPolicy (static_cast<int> (packed >> 16), static_cast<int> (packed & 0xffff));
         }
 
+        cpu_set_t onlyThere;
+        CPU_ZERO (&onlyThere);
         if (const auto cpu = shared->parentCpu; cpu >= 0 && cpu != onCpu && cpu < CPU_SETSIZE)
         {
-            cpu_set_t set;
-            CPU_ZERO (&set);
-            CPU_SET (cpu, &set);
-            if (::sched_setaffinity (0, sizeof (set), &set) == 0)
+            CPU_SET (cpu, &onlyThere);
+            if (::sched_setaffinity (0, sizeof (onlyThere), &onlyThere) == 0)
                 onCpu = cpu;
+        }
+        else if (onCpu >= 0)
+        {
+            CPU_SET (onCpu, &onlyThere);
         }
 
         juce::ScopedNoDenormals noDenormals;
@@ -228,7 +243,12 @@ void HostingWorker::processBlocks()
 
         shared->done.store (seen);
         if (shared->parentWaiting.load() != 0)
+        {
+            const auto unpinned = realtimePolicy && onCpu >= 0 && ::sched_setaffinity (0, sizeof (anyCpu), &anyCpu) == 0;
             wake (shared->done);
+            if (unpinned && ::sched_setaffinity (0, sizeof (onlyThere), &onlyThere) != 0)
+                onCpu = -1;
+        }
     }
 }
 

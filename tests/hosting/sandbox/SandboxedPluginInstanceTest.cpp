@@ -103,16 +103,34 @@ TEST_P (SandboxAtRate, PlaysThePluginSampleForSampleWithItsLatency)
 
 namespace
 {
-    /** Plays blocks one a block's time on a thread of its own, on the given processor. */
-    void playPaced (SandboxedPluginInstance& instance, juce::AudioBuffer<float>& buffer, int blockSize, double sampleRate, int cpu)
+    /**
+        Plays blocks one a block's time on a thread of its own: on the given processor, or
+        anywhere; at the given real-time priority, or ordinary. False if the priority is refused.
+    */
+    bool playPaced (SandboxedPluginInstance& instance, juce::AudioBuffer<float>& buffer, int blockSize, double sampleRate, int cpu,
+                    int realtimePriority = 0)
     {
-        std::atomic<bool> finished { false };
+        std::atomic<bool> finished { false }, refused { false };
         std::thread audio ([&]
                            {
-                               cpu_set_t set;
-                               CPU_ZERO (&set);
-                               CPU_SET (cpu, &set);
-                               ::pthread_setaffinity_np (::pthread_self(), sizeof (set), &set);
+                               if (cpu >= 0)
+                               {
+                                   cpu_set_t set;
+                                   CPU_ZERO (&set);
+                                   CPU_SET (cpu, &set);
+                                   ::pthread_setaffinity_np (::pthread_self(), sizeof (set), &set);
+                               }
+                               if (realtimePriority > 0)
+                               {
+                                   sched_param parameters {};
+                                   parameters.sched_priority = realtimePriority;
+                                   if (::pthread_setschedparam (::pthread_self(), SCHED_FIFO, &parameters) != 0)
+                                   {
+                                       refused.store (true);
+                                       finished.store (true);
+                                       return;
+                                   }
+                               }
                                juce::MidiBuffer midi;
                                auto next = std::chrono::steady_clock::now();
                                for (int start = 0; start + blockSize <= buffer.getNumSamples(); start += blockSize)
@@ -129,6 +147,7 @@ namespace
                            });
         pumpUntil ([&] { return finished.load(); }, 60000);
         audio.join();
+        return ! refused.load();
     }
 } // namespace
 
@@ -179,6 +198,30 @@ TEST (SandboxScheduling, APluginOnABusyProcessorKeepsPlaying)
         heard += gained ? 1 : 0;
     }
     EXPECT_GE (heard, lastSecond * 3 / 4);
+}
+
+// Beside a real-time audio thread the child's runs below it and lets go of its processor while
+// it wakes that thread: every block still comes back whole, at 64 samples as at 512.
+TEST (SandboxScheduling, APluginBesideARealTimeAudioThreadPlaysSampleForSample)
+{
+    constexpr double sampleRate = 48000.0;
+    for (const auto blockSize : { 64, 512 })
+    {
+        auto instance = createSandboxed (sampleRate, blockSize);
+        ASSERT_NE (instance, nullptr);
+        prepare (*instance, sampleRate, blockSize, testGainState (0.5));
+        instance->setWaitsWithoutDeadline (true);
+
+        const auto input = makeNoise (2, static_cast<int> (sampleRate / blockSize) * blockSize, 0.5f, 3);
+        auto output = input;
+        if (! playPaced (*instance, output, blockSize, sampleRate, -1, 10))
+            GTEST_SKIP() << "real-time scheduling is refused here";
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < input.getNumSamples(); ++i)
+                ASSERT_EQ (output.getSample (ch, i), 0.5f * input.getSample (ch, i)) << blockSize << " " << ch << " " << i;
+        EXPECT_EQ (instance->getStatus(), SandboxedPluginInstance::Status::running);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (RatesAndBlocks, SandboxAtRate,
