@@ -142,8 +142,8 @@ void HostingWorker::processBlocks()
     // it, it does not take the processor from it, and it leaves that processor counting as idle,
     // so the effect's thread it wakes in turn comes back there instead of to another one, which
     // this one would then follow. A thread of idle policy gets the processor after every
-    // ordinary one, so the first block it starts later than that block's deadline (a busy
-    // processor) makes it ordinary for good.
+    // ordinary one, so the first block it starts more than half the block's duration after it
+    // was asked for (a busy processor) makes it ordinary for good.
     //
     // Beside a real-time audio thread it runs one priority below it, and may run anywhere while
     // it wakes that thread: the system moves a real-time thread it wakes off a processor whose
