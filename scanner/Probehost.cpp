@@ -7,7 +7,6 @@
 
 #include <csignal>
 #include <cstring>
-#include <pthread.h>
 #include <sched.h>
 
 namespace brantel
@@ -26,8 +25,9 @@ namespace
        #if defined(__linux__)
         // A hosted plug-in's audio thread may run at the idle policy: dying at it would take as
         // long as the machine stays busy, and the effect would hear of the crash only then.
+        // The system call itself, safe in a signal handler: for this thread alone on Linux.
         sched_param ordinary {};
-        ::pthread_setschedparam (::pthread_self(), SCHED_OTHER, &ordinary);
+        ::sched_setscheduler (0, SCHED_OTHER, &ordinary);
        #endif
 
         SPDLOG_CRITICAL ("Begin =====================");
