@@ -200,6 +200,44 @@ TEST (SandboxScheduling, APluginOnABusyProcessorKeepsPlaying)
     EXPECT_GE (heard, lastSecond * 3 / 4);
 }
 
+// The same busy processor while no blocks come: the child's heartbeat is late, never so late
+// that the plug-in is ended as one that stopped responding.
+TEST (SandboxScheduling, APluginOnABusyProcessorWhileNoBlocksComeIsNotEnded)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 512;
+    auto instance = createSandboxed (sampleRate, blockSize);
+    ASSERT_NE (instance, nullptr);
+    prepare (*instance, sampleRate, blockSize, testGainState (0.5));
+    const auto cpu = ::sched_getcpu();
+    ASSERT_GE (cpu, 0);
+
+    // Half a second of blocks, for the child's thread to follow this processor and take its
+    // scheduling from the thread that played them.
+    auto quiet = makeNoise (2, 48 * blockSize);
+    playPaced (*instance, quiet, blockSize, sampleRate, cpu);
+
+    std::atomic<bool> finished { false };
+    std::vector<std::thread> busy;
+    for (int i = 0; i < 2; ++i)
+        busy.emplace_back ([&]
+                           {
+                               cpu_set_t set;
+                               CPU_ZERO (&set);
+                               CPU_SET (cpu, &set);
+                               ::pthread_setaffinity_np (::pthread_self(), sizeof (set), &set);
+                               while (! finished.load (std::memory_order_relaxed))
+                                   {}
+                           });
+    // Three times the silence after which a child is ended.
+    pumpUntil ([&] { return instance->getStatus() != SandboxedPluginInstance::Status::running; }, 3 * childSilenceLimitMs);
+    finished.store (true);
+    for (auto& thread : busy)
+        thread.join();
+
+    EXPECT_EQ (instance->getStatus(), SandboxedPluginInstance::Status::running);
+}
+
 // Beside a real-time audio thread the child's runs below it and lets go of its processor while
 // it wakes that thread: every block still comes back whole, at 64 samples as at 512.
 TEST (SandboxScheduling, APluginBesideARealTimeAudioThreadPlaysSampleForSample)
