@@ -12,6 +12,7 @@
 #include <sched.h>
 #include <sys/wait.h>
 #include <thread>
+#include <vector>
 
 namespace brantel::sandbox
 {
@@ -103,6 +104,41 @@ TEST_P (SandboxAtRate, PlaysThePluginSampleForSampleWithItsLatency)
 
 namespace
 {
+    void pinThisThreadTo (int cpu)
+    {
+        cpu_set_t set;
+        CPU_ZERO (&set);
+        CPU_SET (cpu, &set);
+        ::pthread_setaffinity_np (::pthread_self(), sizeof (set), &set);
+    }
+
+    /** Ordinary threads that keep one processor busy for as long as they live. */
+    class BusyLoops
+    {
+    public:
+        BusyLoops (int cpu, int count)
+        {
+            for (int i = 0; i < count; ++i)
+                threads.emplace_back ([this, cpu]
+                                      {
+                                          pinThisThreadTo (cpu);
+                                          while (! finished.load (std::memory_order_relaxed))
+                                              {}
+                                      });
+        }
+
+        ~BusyLoops()
+        {
+            finished.store (true);
+            for (auto& thread : threads)
+                thread.join();
+        }
+
+    private:
+        std::atomic<bool> finished { false };
+        std::vector<std::thread> threads;
+    };
+
     /**
         Plays blocks one a block's time on a thread of its own: on the given processor, or
         anywhere; at the given real-time priority, or ordinary. False if the priority is refused.
@@ -114,12 +150,7 @@ namespace
         std::thread audio ([&]
                            {
                                if (cpu >= 0)
-                               {
-                                   cpu_set_t set;
-                                   CPU_ZERO (&set);
-                                   CPU_SET (cpu, &set);
-                                   ::pthread_setaffinity_np (::pthread_self(), sizeof (set), &set);
-                               }
+                                   pinThisThreadTo (cpu);
                                if (realtimePriority > 0)
                                {
                                    sched_param parameters {};
@@ -149,6 +180,21 @@ namespace
         audio.join();
         return ! refused.load();
     }
+
+    /**
+        TestGain at half gain, after half a second of blocks played from this processor: the
+        child's thread follows it there and takes its scheduling from the thread that played them.
+    */
+    std::unique_ptr<SandboxedPluginInstance> settledOn (int cpu, double sampleRate, int blockSize)
+    {
+        auto instance = createSandboxed (sampleRate, blockSize);
+        if (instance == nullptr)
+            return nullptr;
+        prepare (*instance, sampleRate, blockSize, testGainState (0.5));
+        auto quiet = makeNoise (2, 48 * blockSize);
+        playPaced (*instance, quiet, blockSize, sampleRate, cpu);
+        return instance;
+    }
 } // namespace
 
 // Beside a host's audio thread of ordinary scheduling the child's takes the processor only
@@ -158,32 +204,18 @@ TEST (SandboxScheduling, APluginOnABusyProcessorKeepsPlaying)
 {
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 512;
-    auto instance = createSandboxed (sampleRate, blockSize);
-    ASSERT_NE (instance, nullptr);
-    prepare (*instance, sampleRate, blockSize, testGainState (0.5));
     const auto cpu = ::sched_getcpu();
     ASSERT_GE (cpu, 0);
+    auto instance = settledOn (cpu, sampleRate, blockSize);
+    ASSERT_NE (instance, nullptr);
 
-    // Half a second first, for the child's thread to take its scheduling from this one.
-    auto quiet = makeNoise (2, 48 * blockSize);
-    playPaced (*instance, quiet, blockSize, sampleRate, cpu);
-
-    std::atomic<bool> finished { false };
-    std::thread busy ([&]
-                      {
-                          cpu_set_t set;
-                          CPU_ZERO (&set);
-                          CPU_SET (cpu, &set);
-                          ::pthread_setaffinity_np (::pthread_self(), sizeof (set), &set);
-                          while (! finished.load (std::memory_order_relaxed))
-                              {}
-                      });
     constexpr int blocks = static_cast<int> (3.0 * sampleRate / blockSize);
     const auto input = makeNoise (2, blocks * blockSize, 0.5f, 2);
     auto output = input;
-    playPaced (*instance, output, blockSize, sampleRate, cpu);
-    finished.store (true);
-    busy.join();
+    {
+        const BusyLoops busy (cpu, 1);
+        playPaced (*instance, output, blockSize, sampleRate, cpu);
+    }
 
     // Still running, and heard in most blocks of the last second: a block it misses is one the
     // busy thread's slice took, as it would take an ordinary thread's.
@@ -206,34 +238,16 @@ TEST (SandboxScheduling, APluginOnABusyProcessorWhileNoBlocksComeIsNotEnded)
 {
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 512;
-    auto instance = createSandboxed (sampleRate, blockSize);
-    ASSERT_NE (instance, nullptr);
-    prepare (*instance, sampleRate, blockSize, testGainState (0.5));
     const auto cpu = ::sched_getcpu();
     ASSERT_GE (cpu, 0);
+    auto instance = settledOn (cpu, sampleRate, blockSize);
+    ASSERT_NE (instance, nullptr);
 
-    // Half a second of blocks, for the child's thread to follow this processor and take its
-    // scheduling from the thread that played them.
-    auto quiet = makeNoise (2, 48 * blockSize);
-    playPaced (*instance, quiet, blockSize, sampleRate, cpu);
-
-    std::atomic<bool> finished { false };
-    std::vector<std::thread> busy;
-    for (int i = 0; i < 2; ++i)
-        busy.emplace_back ([&]
-                           {
-                               cpu_set_t set;
-                               CPU_ZERO (&set);
-                               CPU_SET (cpu, &set);
-                               ::pthread_setaffinity_np (::pthread_self(), sizeof (set), &set);
-                               while (! finished.load (std::memory_order_relaxed))
-                                   {}
-                           });
-    // Three times the silence after which a child is ended.
-    pumpUntil ([&] { return instance->getStatus() != SandboxedPluginInstance::Status::running; }, 3 * childSilenceLimitMs);
-    finished.store (true);
-    for (auto& thread : busy)
-        thread.join();
+    {
+        // Three times the silence after which a child is ended.
+        const BusyLoops busy (cpu, 2);
+        pumpUntil ([&] { return instance->getStatus() != SandboxedPluginInstance::Status::running; }, 3 * childSilenceLimitMs);
+    }
 
     EXPECT_EQ (instance->getStatus(), SandboxedPluginInstance::Status::running);
 }
