@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace brantel::test
@@ -40,6 +41,22 @@ juce::PluginDescription describeTestGainVst3();
     reads, the built ones included.
 */
 void addToKnownList (const juce::PluginDescription& description);
+
+/** A test of the built plug-in in each format ("VST3", "LV2"), with TestGain on the known list to host. */
+class BuiltPluginHostingTestGain : public ::testing::TestWithParam<const char*>
+{
+protected:
+    void SetUp() override
+    {
+        testGain = describeTestGainVst3();
+        ASSERT_TRUE (testGain.fileOrIdentifier.isNotEmpty());
+        addToKnownList (testGain);
+        ASSERT_TRUE (plugin.wasFound());
+    }
+
+    BuiltPlugin plugin { GetParam() };
+    juce::PluginDescription testGain;
+};
 
 /**
     A state block that hosts TestGain at this gain, fully wet, everything else at its defaults;

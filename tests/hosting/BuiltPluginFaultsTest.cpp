@@ -64,17 +64,9 @@ namespace
         return juce::Decibels::gainToDecibels (test::rms (output, 0, fromBlock * blockSize, (toBlock - fromBlock) * blockSize));
     }
 
-    class BuiltPluginFaults : public ::testing::TestWithParam<const char*>
+    class BuiltPluginFaults : public test::BuiltPluginHostingTestGain
     {
     protected:
-        void SetUp() override
-        {
-            testGain = test::describeTestGainVst3();
-            ASSERT_TRUE (testGain.fileOrIdentifier.isNotEmpty());
-            test::addToKnownList (testGain);
-            ASSERT_TRUE (plugin.wasFound());
-        }
-
         /** What a fresh instance, half wet with nothing hosted, gives for the input. */
         juce::AudioBuffer<float> unhosted (const juce::AudioBuffer<float>& input)
         {
@@ -109,9 +101,6 @@ namespace
             }
             return steady >= 20 ? std::move (instance) : nullptr;
         }
-
-        test::BuiltPlugin plugin { GetParam() };
-        juce::PluginDescription testGain;
     };
 } // namespace
 

@@ -72,17 +72,9 @@ namespace
         return false;
     }
 
-    class BuiltPluginLifetime : public ::testing::TestWithParam<const char*>
+    class BuiltPluginLifetime : public test::BuiltPluginHostingTestGain
     {
     protected:
-        void SetUp() override
-        {
-            testGain = test::describeTestGainVst3();
-            ASSERT_TRUE (testGain.fileOrIdentifier.isNotEmpty());
-            test::addToKnownList (testGain);
-            ASSERT_TRUE (plugin.wasFound());
-        }
-
         /** An instance whose restored state hosts TestGain, playing through it. */
         std::unique_ptr<juce::AudioPluginInstance> createHostingTestGain()
         {
@@ -94,9 +86,6 @@ namespace
                 return nullptr;
             return instance;
         }
-
-        test::BuiltPlugin plugin { GetParam() };
-        juce::PluginDescription testGain;
     };
 } // namespace
 
