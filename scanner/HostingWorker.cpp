@@ -145,13 +145,16 @@ void HostingWorker::processBlocks()
     // ordinary one, so the first block it starts more than half the block's duration after it
     // was asked for (a busy processor) makes it ordinary for good.
     //
+    // Offline the blocks want the processor's share, not a quick hand-over: ordinary scheduling.
+    //
     // Beside a real-time audio thread it runs one priority below it, and may run anywhere while
     // it wakes that thread: the system moves a real-time thread it wakes off a processor whose
     // running thread is of the same priority or may run nowhere else.
     bool idlePolicy = false, idlePolicyAllowed = true, realtimePolicy = false;
+    auto offline = renderingOffline.load();
     const auto setPolicy = [&] (int policy, int priority)
     {
-        if (policy == SCHED_OTHER && idlePolicyAllowed)
+        if (policy == SCHED_OTHER && idlePolicyAllowed && ! offline)
             policy = SCHED_IDLE;
         const auto realtime = policy == SCHED_FIFO || policy == SCHED_RR;
         sched_param parameters {};
@@ -193,9 +196,10 @@ void HostingWorker::processBlocks()
             }
         }
 
-        if (const auto change = shared->audioSchedulingChange.load(); change != schedulingChange)
+        if (const auto change = shared->audioSchedulingChange.load(); change != schedulingChange || renderingOffline.load() != offline)
         {
             schedulingChange = change;
+            offline = renderingOffline.load();
             const auto packed = shared->audioScheduling.load();
             setPolicy (static_cast<int> (packed >> 16), static_cast<int> (packed & 0xffff));
         }
@@ -367,6 +371,8 @@ void HostingWorker::handle (const Frame& frame)
             const auto offline = in.integer() != 0;
             if (instance != nullptr && ! in.failed)
                 instance->setNonRealtime (offline);
+            if (! in.failed)
+                renderingOffline.store (offline);
             reply (frame, {});
             return;
         }

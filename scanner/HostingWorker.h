@@ -66,6 +66,7 @@ private:
     int mainChannels = 0;
     int totalChannels = 0;
     std::atomic<double> preparedRate { 0.0 };
+    std::atomic<bool> renderingOffline { false };
 
     std::atomic<bool> ignoringChanges { false };
     std::atomic<bool> stateChanged { false };
