@@ -36,13 +36,13 @@ public:
     PlayHeadSnapshot snapshot {};
 };
 
-HostingWorker::HostingWorker (int s, SharedMemory sharedBlock, int parent)
+HostingWorker::HostingWorker (int s, SharedMemory sharedBlock, int parent, const juce::File& temporaryFolder)
     : socket (s),
       shared (std::move (sharedBlock)),
       parentProcessId (parent),
       playHead (std::make_unique<BlockPlayHead>())
 {
-    hosting::addPluginFormats (formats);
+    hosting::addPluginFormats (formats, temporaryFolder);
     connection = std::thread ([this] { readRequests(); });
     audio = std::thread ([this] { processBlocks(); });
 }

@@ -26,7 +26,7 @@ namespace brantel
 class HostingWorker : private juce::AudioProcessorListener
 {
 public:
-    HostingWorker (int socket, sandbox::SharedMemory shared, int parentProcessId);
+    HostingWorker (int socket, sandbox::SharedMemory shared, int parentProcessId, const juce::File& temporaryFolder);
     ~HostingWorker() override;
 
     /** Called on the message thread once the effect has gone. */

@@ -88,7 +88,7 @@ void Probehost::initialise (const juce::String& commandLine)
         const auto parent = commandLine.fromFirstOccurrenceOf (" ", false, false).trim().getIntValue();
         if (auto shared = sandbox::SharedMemory::map (sandbox::sharedMemoryDescriptor))
         {
-            hosting = std::make_unique<HostingWorker> (sandbox::socketDescriptor, std::move (*shared), parent);
+            hosting = std::make_unique<HostingWorker> (sandbox::socketDescriptor, std::move (*shared), parent, temporaryFolder.getFile());
             hosting->onEffectGone = [this] { quit(); };
             return;
         }
@@ -97,7 +97,7 @@ void Probehost::initialise (const juce::String& commandLine)
         return;
     }
 
-    auto worker = std::make_unique<ProbehostSubprocess>();
+    auto worker = std::make_unique<ProbehostSubprocess> (temporaryFolder.getFile());
 
     if (worker->initialiseFromCommandLine (commandLine, scan::processUniqueId, scan::keepAliveTimeoutMs))
     {

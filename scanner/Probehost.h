@@ -2,6 +2,7 @@
 
 #include "HostingWorker.h"
 #include "ProbehostSubprocess.h"
+#include "hosting/ProbehostTemporaryFolder.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -36,6 +37,8 @@ public:
     static juce::File getLogFile();
 
 private:
+    // First, so that it outlives the plug-in formats whose files it holds.
+    hosting::ProbehostTemporaryFolder temporaryFolder;
     std::unique_ptr<ProbehostSubprocess> subprocess;
     std::unique_ptr<HostingWorker> hosting;
 

@@ -46,9 +46,9 @@ namespace
     }
 } // namespace
 
-ProbehostSubprocess::ProbehostSubprocess()
+ProbehostSubprocess::ProbehostSubprocess (const juce::File& temporaryFolder)
 {
-    hosting::addPluginFormats (formats);
+    hosting::addPluginFormats (formats, temporaryFolder);
 }
 
 ProbehostSubprocess::~ProbehostSubprocess()

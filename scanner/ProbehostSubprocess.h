@@ -21,7 +21,8 @@ class ProbehostSubprocess : public juce::ChildProcessWorker,
                             public juce::AsyncUpdater
 {
 public:
-    ProbehostSubprocess();
+    /** The formats keep their files in temporaryFolder, if one is given. */
+    explicit ProbehostSubprocess (const juce::File& temporaryFolder = {});
     ~ProbehostSubprocess() override;
 
     void handleMessageFromCoordinator (const juce::MemoryBlock& payload) override;

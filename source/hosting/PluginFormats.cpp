@@ -1,5 +1,7 @@
 #include "PluginFormats.h"
 
+#include "ProbehostTemporaryFolder.h"
+
 #include <mutex>
 
 namespace brantel::hosting
@@ -48,7 +50,7 @@ juce::StringArray getSearchedLv2Folders()
    #endif
 }
 
-void addPluginFormats (juce::AudioPluginFormatManager& manager)
+void addPluginFormats (juce::AudioPluginFormatManager& manager, const juce::File& temporaryFolder)
 {
    #if JUCE_MAC
     manager.addFormat (new juce::AudioUnitPluginFormat());
@@ -56,7 +58,13 @@ void addPluginFormats (juce::AudioPluginFormatManager& manager)
     manager.addFormat (new juce::VSTPluginFormat());
     manager.addFormat (new juce::VST3PluginFormat());
    #if JUCE_LINUX
-    manager.addFormat (new Lv2Format());
+    {
+        // The LV2 format writes its specifications into the temporary folder of the moment it is made.
+        const ScopedTemporaryFolder inFolder (temporaryFolder);
+        manager.addFormat (new Lv2Format());
+    }
+   #else
+    juce::ignoreUnused (temporaryFolder);
    #endif
 }
 

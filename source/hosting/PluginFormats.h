@@ -10,8 +10,11 @@ namespace brantel::hosting
 
     LV2 identifies plug-ins by URI, and an instance must come from the same format object that
     found it, so a manager set up here must be used for both scanning and loading.
+
+    The files the formats keep while they exist go into temporaryFolder when one is given (see
+    ProbehostTemporaryFolder), else into the system's.
 */
-void addPluginFormats (juce::AudioPluginFormatManager& manager);
+void addPluginFormats (juce::AudioPluginFormatManager& manager, const juce::File& temporaryFolder = {});
 
 /** Whether the format of this name is one of those above, which Probehost has too. */
 bool isOneOfOurFormats (const juce::String& formatName);

@@ -124,4 +124,31 @@ TEST (Probehost, TwoScannersAtOnceBothAppendToTheSameLog)
     }
 }
 
+TEST (Probehost, AScannerThatCrashedLeavesNothingInTheTemporaryFolderOnceAnotherHasRun)
+{
+    test::ProbehostEnvironment probehost;
+    test::TemporaryFolder plugins, temporary;
+    const auto crash = test::copyFile (testCrash, plugins.getFile(), "Crash.so").getFullPathName();
+    const auto good = test::copyVst3Bundle (testGain, plugins.getFile(), "Good").getFullPathName();
+    const test::ScopedEnvironment temporaryFolder ("TMPDIR", temporary.getFile().getFullPathName());
+
+    {
+        test::RawCoordinator coordinator;
+        ASSERT_TRUE (coordinator.start());
+        ASSERT_TRUE (coordinator.send ("VST", crash));
+        ASSERT_TRUE (coordinator.waitForLoss (20000));
+    }
+    ASSERT_TRUE (test::waitForNoLiveProbehost (20000));
+
+    {
+        test::RawCoordinator coordinator;
+        ASSERT_TRUE (coordinator.start());
+        ASSERT_TRUE (coordinator.send ("VST3", good));
+        ASSERT_TRUE (coordinator.waitForReplies (1, 20000));
+    }
+    ASSERT_TRUE (test::waitForNoLiveProbehost (20000));
+
+    const auto left = test::namesIn (temporary.getFile());
+    EXPECT_TRUE (left.isEmpty()) << left.joinIntoString (", ");
+}
 } // namespace brantel

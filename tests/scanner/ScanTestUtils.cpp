@@ -44,6 +44,15 @@ TemporaryFolder::~TemporaryFolder()
     folder.deleteRecursively();
 }
 
+juce::StringArray namesIn (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& file : folder.findChildFiles (juce::File::findFilesAndDirectories, false))
+        names.add (file.getFileName());
+    names.sort (false);
+    return names;
+}
+
 ProbehostEnvironment::ProbehostEnvironment()
     : executable ("CINDERHOLD_PROBEHOST", CINDERHOLD_PROBEHOST_PATH),
       log ("CINDERHOLD_PROBEHOST_LOG", folder.getFile().getChildFile ("Probehost.log").getFullPathName())

@@ -36,6 +36,9 @@ private:
     juce::File folder;
 };
 
+/** The names of what a folder holds, hidden files included, sorted. */
+juce::StringArray namesIn (const juce::File& folder);
+
 /** Scanner programs started meanwhile are the one this build made, and log into a file of the
     test's own. */
 class ProbehostEnvironment

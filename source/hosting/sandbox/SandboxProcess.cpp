@@ -1,5 +1,7 @@
 #include "SandboxProcess.h"
 
+#include "hosting/ProbehostTemporaryFolder.h"
+
 #if JUCE_LINUX || JUCE_BSD
  #include <cerrno>
  #include <fcntl.h>
@@ -105,6 +107,7 @@ SandboxProcess::SandboxProcess (const juce::File& executable, Callbacks c)
             killChild();
             ::waitpid (pid.load(), nullptr, 0);
             pid = -1;
+            hosting::ProbehostTemporaryFolder::removeThoseLeftBehind();
         }
         shared->childGone.store (1);
         return;
@@ -263,6 +266,7 @@ void SandboxProcess::run()
                 std::this_thread::sleep_for (std::chrono::milliseconds (5));
             }
             pid = -1;
+            hosting::ProbehostTemporaryFolder::removeThoseLeftBehind();
             shared->childGone.store (1, std::memory_order_release);
             wake (shared->done);
             failPending();
@@ -373,6 +377,8 @@ void SandboxProcess::childGone (Ending ending)
     killChild();
     while (::waitpid (pid.load(), nullptr, 0) < 0 && errno == EINTR) {}
     pid = -1;
+    // What the child kept in its temporary folder, which it had no chance to remove.
+    hosting::ProbehostTemporaryFolder::removeThoseLeftBehind();
 #endif
     failPending();
     if (callbacks.gone)

@@ -5,6 +5,7 @@
 
 #include "TestUtils.h"
 #include "hosting/BuiltPlugin.h"
+#include "scanner/ScanTestUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -354,6 +355,8 @@ namespace
 TEST_F (SandboxFaults, ACrashPassesTheAlignedInputFromItsBlockThroughAFadeAndReloadBringsThePluginBack)
 {
     constexpr int faultBlock = 30;
+    const TemporaryFolder temporary;
+    const ScopedEnvironment temporaryFolder ("TMPDIR", temporary.getFile().getFullPathName());
     start ("crash", faultBlock);
     instance->setWaitsWithoutDeadline (true); // every block before the crash is the plug-in's
     juce::MemoryBlock settings;
@@ -388,6 +391,9 @@ TEST_F (SandboxFaults, ACrashPassesTheAlignedInputFromItsBlockThroughAFadeAndRel
     ASSERT_TRUE (pumpUntil ([&] { return instance->getStatus() == SandboxedPluginInstance::Status::crashed; }, 5000));
     EXPECT_TRUE (childIsGone (pid));
     EXPECT_EQ (instance->getLatencySamples(), latency);
+    // Nor does it leave anything of its own behind.
+    const auto left = namesIn (temporary.getFile());
+    EXPECT_TRUE (left.isEmpty()) << left.joinIntoString (", ");
 
     // A save while it is dead writes the settings it last had, never nothing.
     juce::MemoryBlock saved;
