@@ -433,7 +433,7 @@ void PluginManager::reloadHostedPlugin()
 bool PluginManager::hostedPluginFailed() const noexcept
 {
     const auto* sandboxed = dynamic_cast<const sandbox::SandboxedPluginInstance*> (hostedInstance.load());
-    return sandboxed != nullptr && sandboxed->getStatus() != sandbox::SandboxedPluginInstance::Status::running;
+    return sandboxed != nullptr && sandboxed->hasFailed();
 }
 
 void PluginManager::setWaitsForEveryBlock (bool shouldWait)

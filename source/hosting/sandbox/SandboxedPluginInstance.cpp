@@ -362,6 +362,7 @@ void SandboxedPluginInstance::adopt (std::unique_ptr<SandboxProcess> newProcess,
         allocatePassBuffer (started.latency);
         missedSeconds = 0.0;
         missedTooLong.store (false);
+        childFoundGone.store (false);
         offlineSent.store (! offline.load());
         status.store (Status::running);
     }
@@ -530,8 +531,13 @@ void SandboxedPluginInstance::processPiece (juce::AudioBuffer<float>& buffer, in
 bool SandboxedPluginInstance::exchange (const float* const* input, int numSamples) noexcept
 {
     auto& shared = process->getShared();
-    if (shared.childGone.load (std::memory_order_acquire) != 0)
+    const auto gone = [&]
+    {
+        childFoundGone.store (true, std::memory_order_release);
         return false;
+    };
+    if (shared.childGone.load (std::memory_order_acquire) != 0)
+        return gone();
 
     const auto missed = [&]
     {
@@ -580,7 +586,7 @@ bool SandboxedPluginInstance::exchange (const float* const* input, int numSample
     // take this one; otherwise this one passes too.
     const auto requested = shared.request.load (std::memory_order_relaxed);
     if (shared.done.load (std::memory_order_acquire) != requested && ! waitUntilDone (requested))
-        return shared.childGone.load (std::memory_order_acquire) != 0 ? false : missed();
+        return shared.childGone.load (std::memory_order_acquire) != 0 ? gone() : missed();
 
     for (int ch = 0; ch < numInputs; ++ch)
         std::memcpy (shared.audio[ch], input[ch], sizeof (float) * static_cast<size_t> (numSamples));
@@ -601,7 +607,7 @@ bool SandboxedPluginInstance::exchange (const float* const* input, int numSample
     // No spinning: the child runs on this processor, and a thread spinning here would only hold
     // it up. Sleeping hands the processor over at once.
     if (! waitUntilDone (sequence))
-        return shared.childGone.load (std::memory_order_acquire) != 0 ? false : missed();
+        return shared.childGone.load (std::memory_order_acquire) != 0 ? gone() : missed();
 
     // The latency the plug-in has after this block is the one its input passes at, should it
     // fail from the next one on; the host hears of it from the connection thread.

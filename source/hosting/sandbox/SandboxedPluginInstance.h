@@ -63,6 +63,12 @@ public:
 
     Status getStatus() const noexcept { return status.load(); }
 
+    /**
+        Any thread: whether the child has gone, from the first block that found it gone on (the
+        status changes a moment later, once the child is reaped), until a reload.
+    */
+    bool hasFailed() const noexcept { return status.load() != Status::running || childFoundGone.load (std::memory_order_acquire); }
+
     /** Message thread: told of every change of status, on the message thread. */
     std::function<void (Status)> onStatusChanged;
 
@@ -151,6 +157,7 @@ private:
     std::atomic<bool> offlineSent { false };
     std::atomic<bool> resetPending { false };
     std::atomic<bool> missedTooLong { false };
+    std::atomic<bool> childFoundGone { false };
     std::atomic<int> passLatency { 0 };
     std::vector<Parameter*> parameters; // owned by the processor
     std::atomic<bool> parametersChanged { false };

@@ -364,6 +364,8 @@ TEST_F (SandboxFaults, ACrashPassesTheAlignedInputFromItsBlockThroughAFadeAndRel
 
     const auto input = makeSine (2, 60 * blockSize, sampleRate, 997.0, 0.5f);
     const auto output = playSettled (input, 10);
+    // Known from the block it died in, without waiting for the child to be reaped: a render stops there.
+    EXPECT_TRUE (instance->hasFailed());
     const auto crashAt = (faultBlock - 1) * blockSize;
     const auto fadeLength = juce::roundToInt (SandboxedPluginInstance::fadeSeconds * sampleRate);
 
@@ -406,6 +408,7 @@ TEST_F (SandboxFaults, ACrashPassesTheAlignedInputFromItsBlockThroughAFadeAndRel
     ASSERT_TRUE (pumpUntil ([&] { return error != "not yet"; }, 20000));
     EXPECT_TRUE (error.isEmpty()) << error;
     EXPECT_EQ (instance->getStatus(), SandboxedPluginInstance::Status::running);
+    EXPECT_FALSE (instance->hasFailed());
     EXPECT_NE (instance->getChildProcessId(), pid);
 
     const auto again = play (*instance, input, blockSize);
