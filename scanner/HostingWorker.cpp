@@ -166,6 +166,13 @@ void HostingWorker::processBlocks()
             realtimePolicy = realtime;
         }
     };
+    const auto pinTo = [] (int cpu)
+    {
+        cpu_set_t onlyThere;
+        CPU_ZERO (&onlyThere);
+        CPU_SET (cpu, &onlyThere);
+        return ::sched_setaffinity (0, sizeof (onlyThere), &onlyThere) == 0;
+    };
     cpu_set_t anyCpu;
     CPU_ZERO (&anyCpu);
     ::sched_getaffinity (0, sizeof (anyCpu), &anyCpu);
@@ -204,18 +211,10 @@ void HostingWorker::processBlocks()
             setPolicy (static_cast<int> (packed >> 16), static_cast<int> (packed & 0xffff));
         }
 
-        cpu_set_t onlyThere;
-        CPU_ZERO (&onlyThere);
-        if (const auto cpu = shared->parentCpu; cpu >= 0 && cpu != onCpu && cpu < CPU_SETSIZE)
-        {
-            CPU_SET (cpu, &onlyThere);
-            if (::sched_setaffinity (0, sizeof (onlyThere), &onlyThere) == 0)
-                onCpu = cpu;
-        }
-        else if (onCpu >= 0)
-        {
-            CPU_SET (onCpu, &onlyThere);
-        }
+        // Where the effect's thread has gone, this one follows, but only once the block is
+        // answered: moving a thread takes the system a while, and the answer need not wait.
+        const auto cpu = shared->parentCpu;
+        const auto follow = cpu >= 0 && cpu < CPU_SETSIZE && cpu != onCpu;
 
         juce::ScopedNoDenormals noDenormals;
         const auto numSamples = juce::jlimit (0, maxBlockSize, static_cast<int> (shared->numSamples));
@@ -250,9 +249,11 @@ void HostingWorker::processBlocks()
         {
             const auto unpinned = realtimePolicy && onCpu >= 0 && ::sched_setaffinity (0, sizeof (anyCpu), &anyCpu) == 0;
             wake (shared->done);
-            if (unpinned && ::sched_setaffinity (0, sizeof (onlyThere), &onlyThere) != 0)
+            if (unpinned && ! follow && ! pinTo (onCpu))
                 onCpu = -1;
         }
+        if (follow && pinTo (cpu))
+            onCpu = cpu;
     }
 }
 
