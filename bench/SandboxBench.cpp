@@ -3,7 +3,8 @@
 //   SandboxBlockCost        the audio thread's time per block (median, p99), TestGain at 48 kHz
 //   SandboxChainCpu         both processes' CPU time, ZamCompX2 through the whole effect
 //   SandboxCrashNotice      from the block a plug-in dies in to the effect knowing it
-//   SandboxCrashReloadCycles 1000 crashes and reloads: descriptors, shared memory, children, memory
+//   SandboxCrashReloadCycles 1000 crashes and reloads: descriptors, shared memory, children,
+//                            entries of the temporary folder, memory
 #include "BenchUtils.h"
 #include "hosting/PluginManager.h"
 #include "hosting/sandbox/SandboxedPluginInstance.h"
@@ -310,7 +311,7 @@ namespace
 {
     struct Resources
     {
-        int descriptors = 0, sharedMemory = 0, children = 0;
+        int descriptors = 0, sharedMemory = 0, children = 0, temporaryEntries = 0;
         double residentMb = 0.0;
 
         static Resources now()
@@ -344,6 +345,8 @@ namespace
                 }
                 ::closedir (dir);
             }
+            // What the children leave in the temporary folder, hidden entries included.
+            r.temporaryEntries = juce::File::getSpecialLocation (juce::File::tempDirectory).getNumberOfChildFiles (juce::File::findFilesAndDirectories);
             const auto status = juce::File ("/proc/self/status").loadFileAsString();
             r.residentMb = status.fromFirstOccurrenceOf ("VmRSS:", false, false).trim().getDoubleValue() / 1024.0;
             return r;
@@ -399,6 +402,8 @@ static void SandboxCrashReloadCycles (benchmark::State& state)
         state.counters["memfd_after"] = after.sharedMemory;
         state.counters["children_before"] = before.children;
         state.counters["children_after"] = after.children;
+        state.counters["temp_entries_before"] = before.temporaryEntries;
+        state.counters["temp_entries_after"] = after.temporaryEntries;
         state.counters["rss_mb_before"] = before.residentMb;
         state.counters["rss_mb_after"] = after.residentMb;
     }
