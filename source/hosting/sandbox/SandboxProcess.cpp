@@ -377,12 +377,14 @@ void SandboxProcess::childGone (Ending ending)
     killChild();
     while (::waitpid (pid.load(), nullptr, 0) < 0 && errno == EINTR) {}
     pid = -1;
-    // What the child kept in its temporary folder, which it had no chance to remove.
-    hosting::ProbehostTemporaryFolder::removeThoseLeftBehind();
 #endif
     failPending();
     if (callbacks.gone)
         callbacks.gone (*this, ending);
+
+    // What the child kept in its temporary folder, which it had no chance to remove; once the
+    // effect knows, which it need not wait for.
+    hosting::ProbehostTemporaryFolder::removeThoseLeftBehind();
 }
 
 void SandboxProcess::killChild()

@@ -393,9 +393,9 @@ TEST_F (SandboxFaults, ACrashPassesTheAlignedInputFromItsBlockThroughAFadeAndRel
     ASSERT_TRUE (pumpUntil ([&] { return instance->getStatus() == SandboxedPluginInstance::Status::crashed; }, 5000));
     EXPECT_TRUE (childIsGone (pid));
     EXPECT_EQ (instance->getLatencySamples(), latency);
-    // Nor does it leave anything of its own behind.
-    const auto left = namesIn (temporary.getFile());
-    EXPECT_TRUE (left.isEmpty()) << left.joinIntoString (", ");
+    // Nor does it leave anything of its own behind, a moment later.
+    EXPECT_TRUE (pumpUntil ([&] { return namesIn (temporary.getFile()).isEmpty(); }, 2000))
+        << namesIn (temporary.getFile()).joinIntoString (", ");
 
     // A save while it is dead writes the settings it last had, never nothing.
     juce::MemoryBlock saved;
