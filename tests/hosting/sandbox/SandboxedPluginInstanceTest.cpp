@@ -196,20 +196,31 @@ namespace
         playPaced (*instance, quiet, blockSize, sampleRate, cpu);
         return instance;
     }
+
+    /** TestGain settled on this thread's processor, which a test then keeps busy. */
+    struct SandboxOnABusyProcessor : ::testing::Test
+    {
+        static constexpr double sampleRate = 48000.0;
+        static constexpr int blockSize = 512;
+
+        void SetUp() override
+        {
+            cpu = ::sched_getcpu();
+            ASSERT_GE (cpu, 0);
+            instance = settledOn (cpu, sampleRate, blockSize);
+            ASSERT_NE (instance, nullptr);
+        }
+
+        int cpu = -1;
+        std::unique_ptr<SandboxedPluginInstance> instance;
+    };
 } // namespace
 
 // Beside a host's audio thread of ordinary scheduling the child's takes the processor only
 // when nothing else wants it. An ordinary thread that keeps that processor busy must neither
 // leave the plug-in unheard nor have it ended as one that stopped responding.
-TEST (SandboxScheduling, APluginOnABusyProcessorKeepsPlaying)
+TEST_F (SandboxOnABusyProcessor, APluginKeepsPlaying)
 {
-    constexpr double sampleRate = 48000.0;
-    constexpr int blockSize = 512;
-    const auto cpu = ::sched_getcpu();
-    ASSERT_GE (cpu, 0);
-    auto instance = settledOn (cpu, sampleRate, blockSize);
-    ASSERT_NE (instance, nullptr);
-
     constexpr int blocks = static_cast<int> (3.0 * sampleRate / blockSize);
     const auto input = makeNoise (2, blocks * blockSize, 0.5f, 2);
     auto output = input;
@@ -235,15 +246,8 @@ TEST (SandboxScheduling, APluginOnABusyProcessorKeepsPlaying)
 
 // The same busy processor while no blocks come: the child's heartbeat is late, never so late
 // that the plug-in is ended as one that stopped responding.
-TEST (SandboxScheduling, APluginOnABusyProcessorWhileNoBlocksComeIsNotEnded)
+TEST_F (SandboxOnABusyProcessor, APluginWhileNoBlocksComeIsNotEnded)
 {
-    constexpr double sampleRate = 48000.0;
-    constexpr int blockSize = 512;
-    const auto cpu = ::sched_getcpu();
-    ASSERT_GE (cpu, 0);
-    auto instance = settledOn (cpu, sampleRate, blockSize);
-    ASSERT_NE (instance, nullptr);
-
     {
         // Three times the silence after which a child is ended.
         const BusyLoops busy (cpu, 2);
