@@ -266,10 +266,10 @@ void SandboxProcess::run()
                 std::this_thread::sleep_for (std::chrono::milliseconds (5));
             }
             pid = -1;
-            hosting::ProbehostTemporaryFolder::removeThoseLeftBehind();
             shared->childGone.store (1, std::memory_order_release);
             wake (shared->done);
             failPending();
+            hosting::ProbehostTemporaryFolder::removeThoseLeftBehind();
             return;
         }
 
