@@ -59,7 +59,8 @@ void addPluginFormats (juce::AudioPluginFormatManager& manager, const juce::File
     manager.addFormat (new juce::VST3PluginFormat());
    #if JUCE_LINUX
     {
-        // The LV2 format writes its specifications into the temporary folder of the moment it is made.
+        // The LV2 format writes the core bundles' Turtle files into the temporary folder of the
+        // moment it is made.
         const ScopedTemporaryFolder inFolder (temporaryFolder);
         manager.addFormat (new Lv2Format());
     }

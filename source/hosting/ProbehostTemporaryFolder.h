@@ -11,7 +11,7 @@ namespace brantel::hosting
     A folder of the system's temporary folder for one Probehost process, locked while that
     process lives.
 
-    JUCE's LV2 hosting writes the LV2 specifications it needs (about 600 kB) into a temporary
+    JUCE's LV2 hosting writes the LV2 core bundles' Turtle files (about 600 kB) into a temporary
     folder of its own, and removes it only when the format is destroyed, which never happens in
     a plug-in process that crashed or was killed. Made in this folder instead, they go with it,
     whoever removes it: the process itself as it quits, the effect once it has seen its hosting
