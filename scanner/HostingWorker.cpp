@@ -96,6 +96,12 @@ void HostingWorker::readRequests()
             continue;
         nextBeat = now + std::chrono::milliseconds (heartbeatIntervalMs);
 
+        // The audio thread beats as it waits for blocks, but at the idle policy beside a busy
+        // processor it may wait long for its turn; outside a block this thread beats for it.
+        // Inside one only the plug-in holds it up, and its silence is the sign of a hang.
+        if (! inBlock.load())
+            shared->childBeat.fetch_add (1, std::memory_order_relaxed);
+
         // Our parent's heartbeat stops with it; a suspended machine stops both clocks alike.
         if (const auto beat = shared->parentBeat.load(); beat != lastParentBeat)
         {
@@ -191,6 +197,7 @@ void HostingWorker::processBlocks()
         if (requested == seen || stopping.load())
             continue;
         seen = requested;
+        inBlock.store (true);
 
         if (idlePolicy)
         {
@@ -245,6 +252,7 @@ void HostingWorker::processBlocks()
         }
 
         shared->done.store (seen);
+        inBlock.store (false);
         if (shared->parentWaiting.load() != 0)
         {
             const auto unpinned = realtimePolicy && onCpu >= 0 && ::sched_setaffinity (0, sizeof (anyCpu), &anyCpu) == 0;

@@ -88,6 +88,7 @@ private:
     std::atomic<juce::AudioPluginInstance*> noticesFrom { nullptr };
     std::atomic<bool> parametersChangedByUser { false };
     std::atomic<std::thread::id> audioThreadId {};
+    std::atomic<bool> inBlock { false }; // the audio thread, from taking a block to answering it
 
     void applyParameter (uint32_t index, uint32_t version, float value);
     static void writeValues (sandbox::PayloadWriter& out, juce::AudioPluginInstance& plugin, const std::vector<int>& indices);
